@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Kestrane and starts it in its working
+# folder, which is seeded from sample/ on the first run so that updates and
+# saved preferences persist there and the source tree stays clean.
+#   KESTRANE_HOME  the working folder (default ~/.local/share/kestrane)
+# Without a display the program runs on a virtual display (Xvfb) for a few
+# seconds and a screenshot of it is saved in the working folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/install-deps.sh
+
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRANE_TESTS=OFF -DKESTRANE_BENCH=OFF
+cmake --build "$build" -j "$(nproc)" --target kestrane
+
+home=${KESTRANE_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/kestrane}
+if [ ! -e "$home/systems.dat" ] && [ ! -e "$home/config.conf" ]; then
+  echo "Seeding $home from the bundled sample catalogue"
+  mkdir -p "$home"
+  cp -R "$root/sample/." "$home/"
+fi
+cd "$home"
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Starting Kestrane in $home"
+  exec "$build/app/kestrane"
+fi
+
+shot="$home/kestrane-screenshot.png"
+echo "No display found: starting Kestrane on a virtual display (Xvfb) for a screenshot."
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+  "$1" & pid=$!
+  sleep 4
+  import -window root "$2"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+' _ "$build/app/kestrane" "$shot"
+echo "Screenshot of the main window saved to $shot"
+echo "(Run this command again on a desktop with a display to use Kestrane interactively.)"

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test twice: a plain
+# build with warnings as errors, and a build under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Finally each fuzz target runs for a short while.
+# Exits non-zero on the first failure.
+#   KESTRANE_FUZZ_SECONDS  seconds per fuzz target (default 20, 0 skips fuzzing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+fuzz_seconds=${KESTRANE_FUZZ_SECONDS:-20}
+
+run_suite() {
+  local name=$1; shift
+  local dir="$root/build/$name"
+  echo "==> $name build"
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_WERROR=ON "$@"
+  cmake --build "$dir" -j "$jobs"
+  echo "==> $name tests"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+run_suite plain
+run_suite sanitize -DKESTRANE_SANITIZE=ON -DKESTRANE_BENCH=OFF
+
+if [ "$fuzz_seconds" != "0" ]; then
+  echo "==> fuzz build"
+  fdir="$root/build/fuzz"
+  CC=clang CXX=clang++ cmake -S "$root" -B "$fdir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKESTRANE_FUZZ=ON -DKESTRANE_WERROR=ON
+  cmake --build "$fdir" -j "$jobs"
+  for fuzzer in "$fdir"/tests/fuzz/fuzz_*; do
+    [ -x "$fuzzer" ] || continue
+    name=$(basename "$fuzzer")
+    corpus="$fdir/corpus/$name"
+    mkdir -p "$corpus"
+    seeds="$root/tests/fuzz/seeds/${name#fuzz_}"
+    echo "==> $name for ${fuzz_seconds}s"
+    if [ -d "$seeds" ]; then
+      "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" "$seeds"
+    else
+      "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 "$corpus"
+    fi
+  done
+fi
+echo "==> all tests passed"

@@ -1,0 +1,99 @@
+#include "common/IntToDecimal.h"
+#include "common/ReadNumber.h"
+#include "common/UnescapeNewlines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+
+TEST(IntToDecimal, WritesPlainSignedDecimal)
+{
+    const struct
+    {
+        int32_t value;
+        const char* text;
+    } cases[] = {
+        {0, "0"}, {7, "7"}, {-1, "-1"}, {500, "500"}, {-250, "-250"}, {4444444, "4444444"},
+        {std::numeric_limits<int32_t>::max(), "2147483647"},
+        {std::numeric_limits<int32_t>::min(), "-2147483648"},
+    };
+    for (const auto& c : cases) {
+        char buffer[kDecimalBufferSize];
+        std::memset(buffer, 'x', sizeof buffer);
+        IntToDecimal(c.value, buffer);
+        EXPECT_STREQ(buffer, c.text) << c.value;
+        // Everything after the text is zero.
+        for (size_t i = std::strlen(c.text); i < sizeof buffer; ++i)
+            EXPECT_EQ(buffer[i], '\0') << c.value << " at " << i;
+        EXPECT_EQ(DecimalText(c.value), c.text);
+    }
+}
+
+TEST(UnescapeNewlines, ReplacesBackslashNPairsInPlace)
+{
+    const struct
+    {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"First line\\nSecond line", "First line\r\nSecond line"},
+        {"n at start", "n at start"},
+        {"\\\\n", "\\\r\n"},  // backslash, backslash, n
+        {"\\nn", "\r\nn"},    // the n after a replaced pair stays
+        {"a\\", "a\\"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string buffer = c.in;
+        UnescapeNewlines(buffer.data(), static_cast<int32_t>(buffer.size()));
+        EXPECT_EQ(buffer, c.out) << c.in;
+    }
+}
+
+TEST(UnescapeNewlines, ScansPastTheTerminatingZero)
+{
+    char buffer[16] = {'a', '\0', '\\', 'n', 'b'};
+    UnescapeNewlines(buffer, sizeof buffer);
+    EXPECT_EQ(buffer[2], '\r');
+    EXPECT_EQ(buffer[3], '\n');
+}
+
+TEST(ReadNumber, ReadsAsAtolDoes)
+{
+    const struct
+    {
+        const char* text;
+        int32_t value;
+    } cases[] = {
+        {"42", 42}, {" 42abc", 42}, {"-7", -7}, {"+5", 5}, {"\t\r\n\v\f 9", 9}, {"", 0}, {"x", 0},
+        {"-", 0}, {"- 3", 0}, {"3x", 3}, {"007", 7}, {"2147483647", 2147483647},
+        {"-2147483648", std::numeric_limits<int32_t>::min()},
+        {"4294967295", -1},   // wraps modulo 2^32
+        {"4294967297", 1},
+        {"65535", 65535},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadNumber(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(ReadNumber(nullptr), 0);
+}
+
+TEST(ReadNumber, SaturatesWhenAsked)
+{
+    const struct
+    {
+        const char* text;
+        int32_t value;
+    } cases[] = {
+        {"2147483648", std::numeric_limits<int32_t>::max()},
+        {"99999999999999999999", std::numeric_limits<int32_t>::max()},
+        {"-2147483648", std::numeric_limits<int32_t>::min()},
+        {"-2147483649", std::numeric_limits<int32_t>::min()},
+        {"-99999999999999999999", std::numeric_limits<int32_t>::min()},
+        {" 12", 12},
+        {"-12", -12},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadNumber(c.text, NumberOverflow::Saturate), c.value) << c.text;
+}
