@@ -1,0 +1,103 @@
+#include "catalogue/CPlanet.h"
+
+#include "catalogue/CatalogueFile.h"
+#include "catalogue/OutOfMemory.h"
+
+CPlanet::CPlanet(int32_t id_, const char* name_, const char* description_, int16_t x_, int16_t y_,
+                 int32_t systemId_, int16_t type_)
+{
+    SetId(id_);
+    SetName(name_);
+    SetDescription(description_);
+    SetX(x_);
+    SetY(y_);
+    SetType(type_);
+    SetSystemId(systemId_);
+}
+
+int32_t CPlanet::SetId(int32_t value)
+{
+    if (!IsValidId(value))
+        return 1;
+    id = value;
+    return 0;
+}
+
+int32_t CPlanet::SetSystemId(int32_t value)
+{
+    if (!IsValidId(value))
+        return 1;
+    systemId = value;
+    return 0;
+}
+
+int32_t CPlanet::SetX(int16_t value)
+{
+    if (!IsValidPosition(value))
+        return 1;
+    x = value;
+    return 0;
+}
+
+int32_t CPlanet::SetY(int16_t value)
+{
+    if (!IsValidPosition(value))
+        return 1;
+    y = value;
+    return 0;
+}
+
+int32_t CPlanet::SetType(int16_t value)
+{
+    type = value;
+    return 0;
+}
+
+int32_t CPlanet::SetName(const char* value)
+{
+    name = CopyText(value);
+    return 0;
+}
+
+int32_t CPlanet::SetDescription(const char* value)
+{
+    description = CopyText(value);
+    return 0;
+}
+
+void CPlanet_List::Clear()
+{
+    items.clear();
+    items.shrink_to_fit();
+    texts.Clear();
+    count = 0;
+    blockCount = 0;
+}
+
+int32_t CPlanet_List::Add(int32_t id, const char* name, const char* description, int16_t x, int16_t y,
+                          int32_t systemId, int16_t type)
+{
+    AddChecked(id, name, TextLength(name), description, TextLength(description), x, y, systemId, type);
+    return 0;
+}
+
+void CPlanet_List::AddChecked(int32_t id, const char* name, std::size_t nameLength, const char* description,
+                              std::size_t descriptionLength, int16_t x, int16_t y, int32_t systemId,
+                              int16_t type)
+{
+    blockCount = GrownBlockCount(count, blockCount);
+    OrExitOnOutOfMemory([&] {
+        items.push_back(Record{texts.Store(name, nameLength), texts.Store(description, descriptionLength),
+                               CPlanet::IsValidId(id) ? id : 0, CPlanet::IsValidId(systemId) ? systemId : 0,
+                               CPlanet::IsValidPosition(x) ? x : int16_t{0},
+                               CPlanet::IsValidPosition(y) ? y : int16_t{0}, type});
+    });
+    ++count;
+}
+
+void CPlanet_List::Load(const char*) {}
+
+bool CPlanet_List::Save(const char*) const
+{
+    return false;
+}

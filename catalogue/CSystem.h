@@ -1,0 +1,101 @@
+#pragma once
+
+#include "catalogue/TextStore.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// One star system of the galaxy.
+class CSystem final
+{
+public:
+    // Every field starts empty; each value then goes through its setter, so a
+    // rejected value leaves its field at 0.
+    explicit CSystem(int32_t id, const char* name, const char* description, int16_t x, int16_t y);
+    CSystem(const CSystem&) = delete;
+    CSystem& operator=(const CSystem&) = delete;
+
+    // Setters return 0 when the value is stored and 1 when it is rejected (the
+    // field then keeps its value). Identifiers are at least 1, coordinates lie
+    // in -500..500. A null text leaves the field absent.
+    int32_t SetId(int32_t value);
+    int32_t SetX(int16_t value);
+    int32_t SetY(int16_t value);
+    int32_t SetName(const char* value);
+    int32_t SetDescription(const char* value);
+
+    int32_t GetId() const { return id; }
+    int16_t GetX() const { return x; }
+    int16_t GetY() const { return y; }
+    // The record's own text, null when absent.
+    const char* GetName() const { return name.get(); }
+    const char* GetDescription() const { return description.get(); }
+
+    static bool IsValidId(int32_t value) { return value >= 1; }
+    static bool IsValidCoordinate(int16_t value) { return value >= -500 && value <= 500; }
+
+private:
+    int32_t id = 0;
+    int16_t x = 0;
+    int16_t y = 0;
+    std::unique_ptr<char[]> name;
+    std::unique_ptr<char[]> description;
+};
+
+// The owning, ordered list of all systems, read by position.
+class CSystem_List final
+{
+public:
+    CSystem_List() = default;
+    CSystem_List(const CSystem_List&) = delete;
+    CSystem_List& operator=(const CSystem_List&) = delete;
+
+    // Drops every record; texts handed out before are invalid afterwards.
+    void Clear();
+    // Appends a record built by the CSystem rules (rejected values become 0).
+    // The texts are copied. Always returns 0.
+    int32_t Add(int32_t id, const char* name, const char* description, int16_t x, int16_t y);
+
+    int32_t GetCount() const { return count; }
+    // Number of 128-entry blocks of room: 0 while empty, one more each time
+    // the count reaches a multiple of 127 blocks' worth (127, 255, 383...).
+    int32_t GetBlockCount() const { return blockCount; }
+
+    // No range check: the caller keeps 0 <= index < GetCount().
+    int32_t GetId(int32_t index) const { return items[Slot(index)].id; }
+    int16_t GetX(int32_t index) const { return items[Slot(index)].x; }
+    int16_t GetY(int32_t index) const { return items[Slot(index)].y; }
+    const char* GetName(int32_t index) const { return items[Slot(index)].name; }
+    const char* GetDescription(int32_t index) const { return items[Slot(index)].description; }
+
+    // Orders the records by name (bytes compared unsigned) exactly as a
+    // selection sort with exchanges would leave them. Always returns 0.
+    int32_t SortByName();
+
+    // Appends the records of a systems catalogue file, in file order. A file
+    // that cannot be opened adds nothing.
+    void Load(const char* fileName);
+    // Replaces the file with every record, in list order. The old file stays
+    // untouched unless the whole new content was written; returns whether it was.
+    bool Save(const char* fileName) const;
+
+private:
+    struct Record
+    {
+        const char* name;
+        const char* description;
+        int32_t id;
+        int16_t x;
+        int16_t y;
+    };
+
+    static std::size_t Slot(int32_t index) { return static_cast<std::size_t>(index); }
+    void AddChecked(int32_t id, const char* name, std::size_t nameLength, const char* description,
+                    std::size_t descriptionLength, int16_t x, int16_t y);
+
+    int32_t blockCount = 0;
+    int32_t count = 0;
+    std::vector<Record> items;
+    TextStore texts;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+// Owns the texts of a list's records. Texts are packed into large blocks that
+// never move, so a pointer handed out stays valid until Clear, and loading a
+// big catalogue costs a few allocations instead of two per record.
+class TextStore final
+{
+public:
+    TextStore() = default;
+    TextStore(const TextStore&) = delete;
+    TextStore& operator=(const TextStore&) = delete;
+
+    // A zero-terminated copy of the first length bytes of text; null stays null.
+    const char* Store(const char* text, std::size_t length);
+    void Clear();
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks;
+    char* next = nullptr;
+    std::size_t room = 0;
+};
