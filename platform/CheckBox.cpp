@@ -1,0 +1,27 @@
+#include "platform/CheckBox.h"
+
+#include <QMouseEvent>
+
+namespace platform {
+
+CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent)
+{
+    // toggled, not clicked: it also fires when code changes the state.
+    connect(this, &QCheckBox::toggled, this, [this] { Q_EMIT Click(); });
+}
+
+void CheckBox::mousePressEvent(QMouseEvent* event)
+{
+    QCheckBox::mousePressEvent(event);
+    // Keep the other buttons' presses here so their release reaches the box.
+    event->accept();
+}
+
+void CheckBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    QCheckBox::mouseReleaseEvent(event);
+    const QPoint at = event->position().toPoint();
+    Q_EMIT MouseUp(event->button(), event->modifiers(), at.x(), at.y());
+}
+
+} // namespace platform

@@ -1,0 +1,77 @@
+#include "platform/ListBox.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+namespace platform {
+
+namespace {
+
+class FixedHeightDelegate final : public QStyledItemDelegate
+{
+public:
+    FixedHeightDelegate(QObject* parent, const int* height) : QStyledItemDelegate(parent), height_(height) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(*height_);
+        return size;
+    }
+
+private:
+    const int* height_;
+};
+
+} // namespace
+
+ListBox::ListBox(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    setItemDelegate(new FixedHeightDelegate(this, &itemHeight_));
+}
+
+void ListBox::SetItemHeight(int height)
+{
+    itemHeight_ = height;
+    doItemsLayout();
+}
+
+bool ListBox::IsSelected(int row) const
+{
+    const QListWidgetItem* line = item(row);
+    return line != nullptr && line->isSelected();
+}
+
+void ListBox::Select(int row)
+{
+    setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+void ListBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        QListWidget::mousePressEvent(event);
+    else
+        event->accept();
+    const QPoint at = event->position().toPoint();
+    Q_EMIT MouseDown(event->button(), event->modifiers(), at.x(), at.y());
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event)
+{
+    Q_EMIT KeyDown(event->key(), event->modifiers());
+    if (!event->text().isEmpty() && event->text().front().isPrint())
+        Q_EMIT KeyPress(event->text());
+    QListWidget::keyPressEvent(event);
+}
+
+void ListBox::keyReleaseEvent(QKeyEvent* event)
+{
+    QListWidget::keyReleaseEvent(event);
+    Q_EMIT KeyUp(event->key(), event->modifiers());
+}
+
+} // namespace platform
