@@ -49,9 +49,15 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 
 Application::~Application()
 {
+    DestroyForms();
+}
+
+void Application::DestroyForms()
+{
     // Windows go in the reverse order of their creation.
     while (!forms_.empty())
         forms_.pop_back();
+    mainForm_ = nullptr;
 }
 
 void Application::SetTitle(const QString& title)

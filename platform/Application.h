@@ -51,6 +51,9 @@ public:
 
     Form* MainForm() const { return mainForm_; }
 
+    // Destroys every window, the last created first (tests start afresh).
+    void DestroyForms();
+
     // Shows the main window and dispatches events until it is closed.
     int Run();
 

@@ -1,0 +1,415 @@
+#include "app/essai3.h"
+#include "ui_essai3.h"
+
+#include "common/IntToDecimal.h"
+#include "common/ReadNumber.h"
+#include "platform/Application.h"
+#include "platform/CheckBox.h"
+#include "platform/Colour.h"
+#include "platform/FileStream.h"
+#include "platform/Image.h"
+#include "platform/ListBox.h"
+#include "platform/Text.h"
+#include "platform/sound/Sound.h"
+#include "settings/Unit1.h"
+#include "settings/Unit3.h"
+#include "travel/myTrabelForm.h"
+#include "viewer/Unit2.h"
+#include "web/CatalogueDownload.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStringList>
+
+#include <limits>
+#include <optional>
+#include <string>
+
+TForm1* Form1 = nullptr;
+int32_t HighlightedIndex = -1;
+int16_t SoundEnabled = 0;
+VFile StartingSound;
+VFile ClickOnMapSound;
+
+namespace {
+
+constexpr int32_t kMapSize = 500;
+// Half the side of a system's hit square.
+constexpr int32_t kHitReach = 2;
+
+// Shows a caption on a label that sizes itself to its text.
+void SetCaption(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
+// Multi-line boxes hold CR LF line breaks; the text widget wants LF alone.
+QString MemoText(const char* text)
+{
+    QString shown = platform::FromAnsi(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+void PlaySound(const VFile& sound)
+{
+    PlaySoundMemory(sound.data.get(), sound.length);
+}
+
+// Reads a whole file into a sound buffer; raises "Cannot open file %s" when it
+// cannot be opened.
+void ReadSoundFile(const char* fileName, VFile& into)
+{
+    platform::FileStream stream(fileName);
+    const int64_t size = stream.Size();
+    if (size <= 0 || size > std::numeric_limits<int32_t>::max())
+        return;
+    auto data = std::make_unique<char[]>(static_cast<size_t>(size));
+    const int64_t read = stream.Read(data.get(), size);
+    into.data = std::move(data);
+    into.length = static_cast<int32_t>(read);
+}
+
+// Shows the busy cursor while it lives.
+class BusyCursor final
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
+
+void PaintPixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1, QImage& canvas, int32_t colour)
+{
+    // Only the part that lies on the canvas is written.
+    const int32_t c0 = std::max(x0, 0);
+    const int32_t c1 = std::min(x1, static_cast<int32_t>(canvas.width()));
+    const int32_t r0 = std::max(y0, 0);
+    const int32_t r1 = std::min(y1, static_cast<int32_t>(canvas.height()));
+    if (c0 >= c1 || r0 >= r1)
+        return;
+    const QRgb rgb = platform::ColourToRgb(colour);
+    for (int32_t r = r0; r < r1; ++r) {
+        auto* line = reinterpret_cast<QRgb*>(canvas.scanLine(r));
+        for (int32_t c = c0; c < c1; ++c)
+            line[c] = rgb;
+    }
+}
+
+void PaintDot(int32_t cx, int32_t cy, int32_t r, QImage& canvas, int32_t colour)
+{
+    PaintPixels(cx - r, cy - r, cx + r, cy + r, canvas, colour);
+}
+
+TForm1::TForm1() : ui_(std::make_unique<Ui::TForm1>())
+{
+    ui_->setupUi(this);
+    SystemNumber = ui_->SystemNumber;
+    SystemList = ui_->SystemList;
+    TravelCalculatorButton = ui_->TravelCalculatorButton;
+    PrefButton = ui_->PrefButton;
+    UpdateButton = ui_->UpdateButton;
+    AboutButton = ui_->AboutButton;
+    SysNameDisp = ui_->SysNameDisp;
+    SysCoordDisp = ui_->SysCoordDisp;
+    SysIdDisp = ui_->SysIdDisp;
+    Memo1 = ui_->Memo1;
+    AutoSysMapCheckBox = ui_->AutoSysMapCheckBox;
+    AutoEnlightCheckBox = ui_->AutoEnlightCheckBox;
+    DispXLabel = ui_->DispXLabel;
+    DispYLabel = ui_->DispYLabel;
+    GalaxyPicDisp = ui_->GalaxyPicDisp;
+
+    PlaceAt(139, 111);
+    FixSize();
+    SystemList->SetItemHeight(13);
+
+    connect(TravelCalculatorButton, &QPushButton::clicked, this, &TForm1::TravelCalculatorButtonClick);
+    connect(PrefButton, &QPushButton::clicked, this, &TForm1::PrefButtonClick);
+    connect(UpdateButton, &QPushButton::clicked, this, &TForm1::UpdateButtonClick);
+    connect(AboutButton, &QPushButton::clicked, this, &TForm1::AboutButtonClick);
+    connect(GalaxyPicDisp, &platform::Image::MouseMove, this,
+            [this](Qt::KeyboardModifiers shift, int x, int y) { GalaxyPicDispMouseMove(shift, x, y); });
+    connect(GalaxyPicDisp, &platform::Image::MouseDown, this,
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+                GalaxyPicDispMouseDown(button, shift, x, y);
+            });
+    connect(AutoSysMapCheckBox, &platform::CheckBox::Click, this, &TForm1::AutoSysMapCheckBoxClick);
+    connect(AutoEnlightCheckBox, &platform::CheckBox::Click, this, &TForm1::AutoEnlightCheckBoxClick);
+    connect(SystemList, &platform::ListBox::MouseDown, this, &TForm1::SystemListMouseDown);
+    connect(SystemList, &platform::ListBox::KeyDown, this, &TForm1::SystemListKeyDown);
+    connect(SystemList, &platform::ListBox::KeyUp, this, &TForm1::SystemListKeyUp);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate()
+{
+    SystemList->setEnabled(false);
+    Memo1->clear();
+
+    Config = std::make_unique<ConfFile>();
+    Config->Load("config.conf");
+    const auto switchedOn = [this](const char* key) {
+        const int32_t k = Config->Find(key);
+        return k != -1 && ReadNumber(Config->GetValue(k)) != 0;
+    };
+
+    // Ticking a box runs its click handler, which sets the flag to match.
+    AutoSysMapCheckBox->setChecked(switchedOn("EnableAutoSystemMapAtStartup"));
+    AutoEnlightCheckBox->setChecked(switchedOn("EnableAutoEnlightMapAtStartup"));
+
+    SoundEnabled = switchedOn("EnableSound") ? 1 : 0;
+    if (SoundEnabled == 1) {
+        int32_t k = Config->Find("StartingSound");
+        if (k != -1) {
+            SoundEnabled = 1;
+            ReadSoundFile(Config->GetValue(k), StartingSound);
+        }
+        k = Config->Find("ClickOnMapSound");
+        if (k != -1)
+            ReadSoundFile(Config->GetValue(k), ClickOnMapSound);
+    }
+    if (SoundEnabled == 1 && StartingSound.length != 0)
+        PlaySound(StartingSound);
+}
+
+void TForm1::LoadCatalogue(int32_t mode)
+{
+    std::optional<BusyCursor> busy;
+    std::string address;
+    if (mode == 1) {
+        busy.emplace();
+        const int32_t k = Config ? Config->Find(DataServerAddressKey) : -1;
+        address = k != -1 ? Config->GetValue(k) : DefaultDataServerAddress;
+    }
+    std::vector<std::string> failures;
+
+    SystemList->clear();
+    Systems.Clear();
+    if (mode == 0) {
+        Systems.Load("systems.dat");
+    } else if (auto failure = DownloadSystems(Systems, address)) {
+        failures.push_back(*failure);
+    }
+    Systems.SortByName();
+
+    const int32_t count = Systems.GetCount();
+    QStringList names;
+    names.reserve(count);
+    for (int32_t i = 0; i < count; ++i)
+        names.append(platform::FromAnsi(Systems.GetName(i)));
+    SystemList->addItems(names);
+    SystemList->setEnabled(count > 0);
+    SetCaption(SystemNumber, QStringLiteral("Total: ") + QString::fromStdString(DecimalText(count)) +
+                                 QStringLiteral(" Systems"));
+
+    BuildMap();
+    // The new map carries no highlight, and the old index may not exist any more.
+    HighlightedIndex = -1;
+
+    Form2->Hide();
+    ViewerSystemId = -1;
+    Form2->AllPlanets.Clear();
+    if (mode == 0) {
+        Form2->AllPlanets.Load("planets.dat");
+    } else if (auto failure = DownloadPlanets(Form2->AllPlanets, address)) {
+        failures.push_back(*failure);
+    }
+    Form2->PlanetDescDisp->clear();
+
+    busy.reset();
+    for (const std::string& failure : failures)
+        platform::ReportException(platform::FromAnsi(failure));
+}
+
+void TForm1::BuildMap()
+{
+    QImage map(kMapSize, kMapSize, QImage::Format_RGB32);
+    PaintPixels(0, 0, kMapSize, kMapSize, map, kMapBackgroundColour);
+    const int32_t count = Systems.GetCount();
+    for (int32_t i = 0; i < count; ++i)
+        PaintDot(MapColumn(Systems.GetX(i)), MapRow(Systems.GetY(i)), 1, map, kSystemDotColour);
+    GalaxyPicDisp->SetPicture(map);
+    BuildHitIndex();
+}
+
+void TForm1::BuildHitIndex()
+{
+    // Squares are painted from the last system to the first, so each pixel
+    // ends up naming the first system in list order that covers it.
+    hitIndex_.assign(static_cast<size_t>(kMapSize) * kMapSize, -1);
+    const int32_t count = Systems.GetCount();
+    for (int32_t i = count - 1; i >= 0; --i) {
+        const int32_t centreX = 250 + Systems.GetX(i) / 2;
+        const int32_t centreY = 250 - Systems.GetY(i) / 2;
+        for (int32_t Y = std::max(centreY - kHitReach, 0); Y <= std::min(centreY + kHitReach, kMapSize - 1);
+             ++Y)
+            for (int32_t X = std::max(centreX - kHitReach, 0);
+                 X <= std::min(centreX + kHitReach, kMapSize - 1); ++X)
+                hitIndex_[static_cast<size_t>(Y) * kMapSize + static_cast<size_t>(X)] = i;
+    }
+    hitIndexCount_ = count;
+}
+
+int32_t TForm1::ScanForHit(int32_t X, int32_t Y) const
+{
+    const int64_t dx = int64_t{X} - 250;
+    const int64_t dy = 250 - int64_t{Y};
+    const int32_t count = Systems.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t hx = Systems.GetX(i) / 2;
+        const int32_t hy = Systems.GetY(i) / 2;
+        if (hx - kHitReach <= dx && dx <= hx + kHitReach && hy - kHitReach <= dy && dy <= hy + kHitReach)
+            return i;
+    }
+    return -1;
+}
+
+int32_t TForm1::PickSystemAt(int32_t X, int32_t Y)
+{
+    int32_t i;
+    if (hitIndexCount_ == Systems.GetCount() && X >= 0 && X < kMapSize && Y >= 0 && Y < kMapSize)
+        i = hitIndex_[static_cast<size_t>(Y) * kMapSize + static_cast<size_t>(X)];
+    else
+        i = ScanForHit(X, Y);
+
+    if (i == -1) {
+        GalaxyPicDisp->setCursor(Qt::ArrowCursor);
+        return -1;
+    }
+    if (AutoEnlight != 0)
+        GalaxyPicDisp->setCursor(Qt::DragMoveCursor);
+    SystemList->Select(i);
+    SystemList->repaint();
+    ShowSelectedSystem();
+    return i;
+}
+
+void TForm1::ShowSelectedSystem()
+{
+    const int32_t count = Systems.GetCount();
+    if (count == 0)
+        return;
+    // The lowest selected line among all but the last; otherwise the last.
+    int32_t i = count - 1;
+    const QModelIndexList selected = SystemList->selectionModel()->selectedIndexes();
+    for (const QModelIndex& index : selected)
+        if (index.row() < i)
+            i = index.row();
+
+    SetCaption(SysNameDisp, platform::FromAnsi(Systems.GetName(i)));
+    SetCaption(SysCoordDisp, QStringLiteral("(") + QString::fromStdString(DecimalText(Systems.GetX(i))) +
+                                 QStringLiteral(" , ") +
+                                 QString::fromStdString(DecimalText(Systems.GetY(i))) + QStringLiteral(")"));
+    SetCaption(SysIdDisp, QStringLiteral("#") + QString::fromStdString(DecimalText(Systems.GetId(i))));
+    Memo1->setPlainText(MemoText(Systems.GetDescription(i)));
+    Memo1->verticalScrollBar()->setValue(0);
+    Memo1->repaint();
+
+    if (HighlightedIndex == i)
+        return;
+    QImage& map = GalaxyPicDisp->Picture();
+    if (HighlightedIndex != -1 && HighlightedIndex < count) {
+        const int32_t column = MapColumn(Systems.GetX(HighlightedIndex));
+        const int32_t row = MapRow(Systems.GetY(HighlightedIndex));
+        PaintDot(column, row, 2, map, kMapBackgroundColour);
+        PaintDot(column, row, 1, map, kSystemDotColour);
+    }
+    const int32_t column = MapColumn(Systems.GetX(i));
+    const int32_t row = MapRow(Systems.GetY(i));
+    PaintDot(column, row, 2, map, kHighlightColour);
+    PaintDot(column, row, 1, map, kSystemDotColour);
+    GalaxyPicDisp->Refresh();
+    HighlightedIndex = i;
+}
+
+void TForm1::TravelCalculatorButtonClick()
+{
+    TravelForm->Show();
+}
+
+void TForm1::PrefButtonClick()
+{
+    PrefForm->Show();
+}
+
+void TForm1::UpdateButtonClick()
+{
+    LoadCatalogue(1);
+}
+
+void TForm1::AboutButtonClick()
+{
+    AboutBox->Show();
+}
+
+void TForm1::GalaxyPicDispMouseMove(Qt::KeyboardModifiers Shift, int X, int Y)
+{
+    SetCaption(DispXLabel, QString::fromStdString(DecimalText(2 * (X - 250))));
+    SetCaption(DispYLabel, QString::fromStdString(DecimalText(2 * (250 - Y))));
+    if (AutoEnlight != 0)
+        GalaxyPicDispMouseDown(Qt::LeftButton, Shift, X, Y);
+}
+
+void TForm1::GalaxyPicDispMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)
+{
+    const int32_t i = PickSystemAt(X, Y);
+    if (i == -1)
+        return;
+    if (SoundEnabled != 0 && ClickOnMapSound.length > 0)
+        PlaySound(ClickOnMapSound);
+    if (TravelForm->PickMode == 1)
+        TravelForm->StartIndex = i;
+    if (TravelForm->PickMode == 2)
+        TravelForm->TargetIndex = i;
+    if (TravelForm->PickMode != 0) {
+        TravelForm->Show();
+        return;
+    }
+    if (AutoSysMap == 0) {
+        Form2->Hide();
+        return;
+    }
+    SetViewerSystemId(Systems.GetId(i));
+    Form2->ShowSystemPlanets();
+    Form2->Show();
+}
+
+void TForm1::AutoSysMapCheckBoxClick()
+{
+    AutoSysMap = AutoSysMap != 0 ? 0 : 1;
+    AutoSysMapCheckBox->repaint();
+}
+
+void TForm1::AutoEnlightCheckBoxClick()
+{
+    if (AutoEnlight != 0) {
+        AutoEnlight = 0;
+        GalaxyPicDisp->setCursor(Qt::ArrowCursor);
+    } else {
+        AutoEnlight = 1;
+    }
+    AutoEnlightCheckBox->repaint();
+}
+
+void TForm1::SystemListMouseDown()
+{
+    ShowSelectedSystem();
+}
+
+void TForm1::SystemListKeyDown()
+{
+    ShowSelectedSystem();
+}
+
+void TForm1::SystemListKeyUp()
+{
+    ShowSelectedSystem();
+}

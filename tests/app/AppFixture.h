@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/essai3.h"
+#include "platform/Application.h"
+#include "tests/support/TestSupport.h"
+
+#include <QByteArray>
+#include <QCursor>
+#include <QImage>
+#include <QTest>
+
+#include <memory>
+
+// A whole Kestrane (five windows) started in a temporary working folder that
+// holds the given catalogue files, as the entry routine starts it.
+class KestraneRun final
+{
+public:
+    explicit KestraneRun(const QByteArray& systems = {}, const QByteArray& planets = {},
+                         const QByteArray& config = {})
+    {
+        if (!systems.isNull())
+            testsupport::WriteFile(QStringLiteral("systems.dat"), systems);
+        if (!planets.isNull())
+            testsupport::WriteFile(QStringLiteral("planets.dat"), planets);
+        if (!config.isNull())
+            testsupport::WriteFile(QStringLiteral("config.conf"), config);
+        App()->SetTitle(QStringLiteral("Kestrane"));
+        CreateKestraneWindows(*App());
+        Form1->LoadCatalogue(0);
+        Form1->show();
+        QTest::qWaitForWindowExposed(Form1);
+    }
+    ~KestraneRun()
+    {
+        App()->DestroyForms();
+        Form1 = nullptr;
+        HighlightedIndex = -1;
+        SoundEnabled = 0;
+        StartingSound = VFile{};
+        ClickOnMapSound = VFile{};
+    }
+    KestraneRun(const KestraneRun&) = delete;
+    KestraneRun& operator=(const KestraneRun&) = delete;
+
+    static platform::Application* App() { return static_cast<platform::Application*>(qApp); }
+
+    // Map pixel as an RGB colour value (red + 256 green + 65536 blue).
+    static int32_t MapPixel(int x, int y)
+    {
+        const QRgb rgb = Form1->GalaxyPicDisp->Picture().pixel(x, y);
+        return qRed(rgb) + 256 * qGreen(rgb) + 65536 * qBlue(rgb);
+    }
+    static void ClickMap(int x, int y, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(Form1->GalaxyPicDisp, button, Qt::NoModifier, QPoint(x, y));
+    }
+    static void MoveOverMap(int x, int y) { QTest::mouseMove(Form1->GalaxyPicDisp, QPoint(x, y)); }
+
+private:
+    testsupport::TempWorkDir workDir_;
+};
+
+// Test programs that need the application's exception report run with the
+// real application object.
+#define KESTRANE_TEST_MAIN(TestClass)                                                                        \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        platform::Application app(argc, argv);                                                               \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        TestClass test;                                                                                      \
+        return QTest::qExec(&test, argc, argv);                                                              \
+    }

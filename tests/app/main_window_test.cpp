@@ -1,0 +1,430 @@
+#include "tests/app/AppFixture.h"
+
+#include "platform/CheckBox.h"
+#include "platform/Exception.h"
+#include "platform/Image.h"
+#include "platform/ListBox.h"
+#include "settings/Unit1.h"
+#include "settings/Unit3.h"
+#include "travel/myTrabelForm.h"
+#include "viewer/Unit2.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr int32_t kBlack = 0;
+constexpr int32_t kRed = 500;
+constexpr int32_t kGreen = 4444444;
+
+// Three systems apart from each other, listed b, a, c in the file.
+const QByteArray kThreeSystems = "|2|100|100|b|Second\\nline two|1|-300|200|a|First|3|0|0|c|Third|";
+
+QString Text(QLabel* label)
+{
+    return label->text();
+}
+
+} // namespace
+
+class MainWindowTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startsWithNothingWhenNoFilesExist()
+    {
+        KestraneRun run;
+        QCOMPARE(Text(Form1->SystemNumber), QStringLiteral("Total: 0 Systems"));
+        QCOMPARE(Form1->SystemList->count(), 0);
+        QVERIFY(!Form1->SystemList->isEnabled());
+        QVERIFY(!Form1->AutoSysMapCheckBox->isChecked());
+        QVERIFY(!Form1->AutoEnlightCheckBox->isChecked());
+        QCOMPARE(Form1->AutoSysMap, int16_t{0});
+        QCOMPARE(Form1->AutoEnlight, int16_t{0});
+        const QImage& map = Form1->GalaxyPicDisp->Picture();
+        QCOMPARE(map.size(), QSize(500, 500));
+        for (int y = 0; y < 500; y += 7)
+            for (int x = 0; x < 500; x += 7)
+                QCOMPARE(KestraneRun::MapPixel(x, y), kBlack);
+        // A click anywhere only sets the arrow cursor.
+        Form1->GalaxyPicDisp->setCursor(Qt::DragMoveCursor);
+        KestraneRun::ClickMap(250, 250);
+        QCOMPARE(Form1->GalaxyPicDisp->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(HighlightedIndex, -1);
+        QVERIFY(!Form2->isVisible());
+    }
+
+    void startsWithOnlyTheMainWindowShown()
+    {
+        KestraneRun run(kThreeSystems);
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(!TravelForm->isVisible());
+        QVERIFY(!PrefForm->isVisible());
+        QVERIFY(!AboutBox->isVisible());
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("Kestrane 1.1"));
+        QCOMPARE(Form1->size(), QSize(849, 595));
+        QCOMPARE(Form1->minimumSize(), Form1->maximumSize());
+    }
+
+    void listsTheSystemsByName()
+    {
+        KestraneRun run(kThreeSystems);
+        QCOMPARE(Form1->SystemList->count(), 3);
+        QCOMPARE(Form1->SystemList->item(0)->text(), QStringLiteral("a"));
+        QCOMPARE(Form1->SystemList->item(1)->text(), QStringLiteral("b"));
+        QCOMPARE(Form1->SystemList->item(2)->text(), QStringLiteral("c"));
+        QCOMPARE(Text(Form1->SystemNumber), QStringLiteral("Total: 3 Systems"));
+        QVERIFY(Form1->SystemList->isEnabled());
+    }
+
+    void countsOneSystemInThePlural()
+    {
+        KestraneRun run("|4|1|1|Solo|x|");
+        QCOMPARE(Text(Form1->SystemNumber), QStringLiteral("Total: 1 Systems"));
+    }
+
+    void drawsEachSystemAsATwoByTwoRedDot()
+    {
+        // (0, 0), (500, -500) and (-1, -1) from the map's worked examples.
+        KestraneRun run("|1|0|0|Origin||2|500|-500|Corner||3|-1|-1|Minus|d|");
+        const struct
+        {
+            int x, y;
+            int32_t colour;
+        } pixels[] = {
+            {249, 249, kRed},   {250, 249, kRed},   {249, 250, kRed}, {250, 250, kRed}, // (0, 0)
+            {248, 249, kBlack}, {251, 250, kBlack}, {250, 251, kRed},                   // (-1,-1) reaches 251
+            {499, 499, kRed},   {498, 499, kRed},   {499, 498, kRed}, {498, 498, kRed}, // corner dot
+            {248, 250, kRed},   {249, 251, kRed},   {248, 251, kRed},                   // (-1, -1)
+            {247, 250, kBlack}, {248, 252, kBlack},
+        };
+        for (const auto& p : pixels)
+            QVERIFY2(KestraneRun::MapPixel(p.x, p.y) == p.colour,
+                     qPrintable(QStringLiteral("pixel %1,%2").arg(p.x).arg(p.y)));
+    }
+
+    void readsTheMousePositionOutInGalaxyCoordinates()
+    {
+        KestraneRun run(kThreeSystems);
+        const struct
+        {
+            int x, y;
+            const char* readX;
+            const char* readY;
+        } cases[] = {
+            {250, 250, "0", "0"}, {0, 0, "-500", "500"}, {499, 499, "498", "-498"}, {251, 249, "2", "2"}};
+        for (const auto& c : cases) {
+            Form1->GalaxyPicDispMouseMove(Qt::NoModifier, c.x, c.y);
+            QCOMPARE(Text(Form1->DispXLabel), QString::fromLatin1(c.readX));
+            QCOMPARE(Text(Form1->DispYLabel), QString::fromLatin1(c.readY));
+        }
+        KestraneRun::MoveOverMap(260, 240);
+        QCOMPARE(Text(Form1->DispXLabel), QStringLiteral("20"));
+        QCOMPARE(Text(Form1->DispYLabel), QStringLiteral("20"));
+    }
+
+    void hitsAFiveByFiveSquare()
+    {
+        // (0, 0) and (-1, -1), far enough from (-200, 200) to test the edges.
+        KestraneRun run("|1|0|0|Origin||2|-200|200|Far||3|-101|-101|Odd||");
+        const struct
+        {
+            int x, y;
+            const char* name;
+        } cases[] = {
+            {252, 252, "Origin"},
+            {248, 248, "Origin"},
+            {253, 250, nullptr},
+            {250, 247, nullptr},
+            {150, 150, "Far"},
+            {148, 152, "Far"},
+            {147, 150, nullptr},
+            // x = -101: hx = -50, so the square's centre is column 200, one right of the dot.
+            {198, 298, "Odd"},
+            {202, 302, "Odd"},
+            {197, 300, nullptr},
+            {200, 303, nullptr},
+        };
+        for (const auto& c : cases) {
+            const int32_t i = Form1->PickSystemAt(c.x, c.y);
+            if (c.name == nullptr) {
+                QVERIFY2(i == -1, qPrintable(QStringLiteral("%1,%2").arg(c.x).arg(c.y)));
+            } else {
+                QVERIFY2(i >= 0, qPrintable(QStringLiteral("%1,%2").arg(c.x).arg(c.y)));
+                QCOMPARE(QString::fromLatin1(Form1->Systems.GetName(i)), QString::fromLatin1(c.name));
+            }
+        }
+    }
+
+    void overlappingSquaresGoToTheNameThatSortsFirst()
+    {
+        KestraneRun run("|1|4|0|Zulu||2|0|0|Alpha||");
+        // (251, 250) lies in both squares.
+        KestraneRun::ClickMap(251, 250);
+        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("Alpha"));
+        QCOMPARE(Form1->SystemList->currentRow(), 0);
+    }
+
+    void aClickShowsTheSystemAndMovesTheHighlight()
+    {
+        KestraneRun run(kThreeSystems);
+        // a at (-300, 200): column 100, row 150.
+        KestraneRun::ClickMap(100, 150);
+        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("a"));
+        QCOMPARE(Text(Form1->SysCoordDisp), QStringLiteral("(-300 , 200)"));
+        QCOMPARE(Text(Form1->SysIdDisp), QStringLiteral("#1"));
+        QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("First"));
+        QVERIFY(Form1->SystemList->IsSelected(0));
+        QCOMPARE(HighlightedIndex, 0);
+        QCOMPARE(KestraneRun::MapPixel(98, 148), kGreen);
+        QCOMPARE(KestraneRun::MapPixel(101, 151), kGreen);
+        QCOMPARE(KestraneRun::MapPixel(99, 149), kRed);
+        QCOMPARE(KestraneRun::MapPixel(100, 150), kRed);
+
+        // b at (100, 100): column 300, row 200; a's ring turns black.
+        KestraneRun::ClickMap(300, 200, Qt::RightButton);
+        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("b"));
+        QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("Second\nline two"));
+        QCOMPARE(HighlightedIndex, 1);
+        QCOMPARE(KestraneRun::MapPixel(98, 148), kBlack);
+        QCOMPARE(KestraneRun::MapPixel(101, 151), kBlack);
+        QCOMPARE(KestraneRun::MapPixel(99, 149), kRed);
+        QCOMPARE(KestraneRun::MapPixel(298, 198), kGreen);
+        QCOMPARE(KestraneRun::MapPixel(299, 199), kRed);
+    }
+
+    void selectingTheSameLineAgainChangesNoPixel()
+    {
+        KestraneRun run(kThreeSystems);
+        QListWidget* list = Form1->SystemList;
+        const QPoint line = list->visualItemRect(list->item(2)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, line);
+        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("c"));
+        // Paint over the highlight: a second selection of c must leave it.
+        Form1->GalaxyPicDisp->Picture().setPixel(248, 248, qRgb(1, 2, 3));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, line);
+        QCOMPARE(Form1->GalaxyPicDisp->Picture().pixel(248, 248), qRgb(1, 2, 3));
+    }
+
+    void highlightAtTheCornerIsDrawnOnlyOnTheMap()
+    {
+        KestraneRun run("|1|-500|500|Corner||");
+        KestraneRun::ClickMap(1, 1);
+        QCOMPARE(HighlightedIndex, 0);
+        QCOMPARE(KestraneRun::MapPixel(0, 0), kRed);
+        QCOMPARE(KestraneRun::MapPixel(1, 1), kGreen);
+        QCOMPARE(KestraneRun::MapPixel(0, 1), kGreen);
+    }
+
+    void keysRefreshThePanelBeforeAndAfterTheListMoves()
+    {
+        KestraneRun run(kThreeSystems);
+        QStringList shown;
+        connect(Form1->SystemList, &platform::ListBox::KeyDown, Form1,
+                [&shown] { shown << QStringLiteral("down:") + Form1->SysNameDisp->text(); });
+        connect(Form1->SystemList, &platform::ListBox::KeyUp, Form1,
+                [&shown] { shown << QStringLiteral("up:") + Form1->SysNameDisp->text(); });
+        Form1->SystemList->setFocus();
+        // Nothing selected: key down shows the last system, key up the one the key chose.
+        QTest::keyClick(Form1->SystemList, Qt::Key_Home);
+        QCOMPARE(shown, (QStringList{QStringLiteral("down:c"), QStringLiteral("up:a")}));
+        shown.clear();
+        QTest::keyClick(Form1->SystemList, Qt::Key_Down);
+        QCOMPARE(shown, (QStringList{QStringLiteral("down:a"), QStringLiteral("up:b")}));
+    }
+
+    void aRightClickInTheListKeepsTheSelection()
+    {
+        KestraneRun run(kThreeSystems);
+        QListWidget* list = Form1->SystemList;
+        QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier,
+                          list->visualItemRect(list->item(0)).center());
+        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("c"));
+        QCOMPARE(list->selectedItems().size(), 0);
+    }
+
+    void easyPickTurnsMovementsIntoClicks()
+    {
+        KestraneRun run(kThreeSystems);
+        QTest::mouseClick(Form1->AutoEnlightCheckBox, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(8, Form1->AutoEnlightCheckBox->height() / 2));
+        QCOMPARE(Form1->AutoEnlight, int16_t{1});
+        KestraneRun::MoveOverMap(301, 201);
+        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("b"));
+        QCOMPARE(Form1->GalaxyPicDisp->cursor().shape(), Qt::DragMoveCursor);
+        KestraneRun::MoveOverMap(400, 400);
+        QCOMPARE(Form1->GalaxyPicDisp->cursor().shape(), Qt::ArrowCursor);
+        KestraneRun::MoveOverMap(301, 201);
+        QCOMPARE(Form1->GalaxyPicDisp->cursor().shape(), Qt::DragMoveCursor);
+        // Turning it off brings the arrow back and movements are movements again.
+        Form1->AutoEnlightCheckBox->setChecked(false);
+        QCOMPARE(Form1->AutoEnlight, int16_t{0});
+        QCOMPARE(Form1->GalaxyPicDisp->cursor().shape(), Qt::ArrowCursor);
+        KestraneRun::MoveOverMap(100, 150);
+        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("b"));
+    }
+
+    void optionFlagsFollowTheirBoxes()
+    {
+        KestraneRun run;
+        Form1->AutoSysMapCheckBox->setChecked(true);
+        QCOMPARE(Form1->AutoSysMap, int16_t{1});
+        Form1->AutoSysMapCheckBox->setChecked(true); // same state: nothing runs
+        QCOMPARE(Form1->AutoSysMap, int16_t{1});
+        QTest::mouseClick(Form1->AutoSysMapCheckBox, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(8, Form1->AutoSysMapCheckBox->height() / 2));
+        QCOMPARE(Form1->AutoSysMap, int16_t{0});
+        QVERIFY(!Form1->AutoSysMapCheckBox->isChecked());
+    }
+
+    void reloadingStartsTheListAfreshAndKeepsThePanel()
+    {
+        KestraneRun run(kThreeSystems);
+        KestraneRun::ClickMap(300, 200);
+        QCOMPARE(HighlightedIndex, 1);
+        Form1->LoadCatalogue(0);
+        QCOMPARE(Form1->SystemList->count(), 3);
+        QCOMPARE(Form1->Systems.GetCount(), 3);
+        QCOMPARE(Form1->SystemList->selectedItems().size(), 0);
+        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("b"));
+        QCOMPARE(HighlightedIndex, -1);
+        QCOMPARE(KestraneRun::MapPixel(298, 198), kBlack);
+        QVERIFY(!Form2->isVisible());
+        QCOMPARE(ViewerSystemId, -1);
+
+        // A shorter catalogue: the old highlight is never read.
+        KestraneRun::ClickMap(250, 250);
+        QCOMPARE(HighlightedIndex, 2);
+        testsupport::WriteFile(QStringLiteral("systems.dat"), "|9|0|0|only||");
+        Form1->LoadCatalogue(0);
+        KestraneRun::ClickMap(250, 250);
+        QCOMPARE(HighlightedIndex, 0);
+        QCOMPARE(Text(Form1->SystemNumber), QStringLiteral("Total: 1 Systems"));
+    }
+
+    void aClickWhileAPickIsUnderWayFillsThePick()
+    {
+        KestraneRun run(kThreeSystems);
+        Form1->AutoSysMapCheckBox->setChecked(true);
+        QTest::mouseClick(Form1->TravelCalculatorButton, Qt::LeftButton);
+        QVERIFY(TravelForm->isVisible());
+        auto* pick1 = TravelForm->findChild<QPushButton*>(QStringLiteral("PickSys1Button"));
+        QVERIFY(pick1 != nullptr);
+        QTest::mouseClick(pick1, Qt::LeftButton);
+        QVERIFY(!TravelForm->isVisible());
+        QCOMPARE(TravelForm->PickMode, 1);
+        // A miss changes nothing.
+        KestraneRun::ClickMap(10, 490);
+        QVERIFY(!TravelForm->isVisible());
+        QCOMPARE(TravelForm->PickMode, 1);
+        // A hit fills the start, shows the calculator and leaves the viewer alone.
+        KestraneRun::ClickMap(100, 150);
+        QVERIFY(TravelForm->isVisible());
+        QCOMPARE(TravelForm->PickMode, 0);
+        QCOMPARE(TravelForm->StartIndex, 0);
+        QVERIFY(!Form2->isVisible());
+        auto* name1 = TravelForm->findChild<QLineEdit*>(QStringLiteral("Sys1NameDisp"));
+        QCOMPARE(name1->text(), QStringLiteral("a"));
+
+        auto* pick2 = TravelForm->findChild<QPushButton*>(QStringLiteral("PickSys2Button"));
+        QTest::mouseClick(pick2, Qt::LeftButton);
+        KestraneRun::ClickMap(250, 250);
+        QCOMPARE(TravelForm->TargetIndex, 2);
+        QCOMPARE(TravelForm->findChild<QLineEdit*>(QStringLiteral("Sys2XDisp"))->text(), QStringLiteral("0"));
+        QCOMPARE(TravelForm->findChild<QLineEdit*>(QStringLiteral("Sys1XDisp"))->text(),
+                 QStringLiteral("-300"));
+    }
+
+    void showClickedSystemOpensAndHidesTheViewer()
+    {
+        KestraneRun run(kThreeSystems, "|10|1|2|2|0|Alpha I|x|11|0|0|3|1|Gamma I||");
+        Form1->AutoSysMapCheckBox->setChecked(true);
+        KestraneRun::ClickMap(300, 200);
+        QVERIFY(Form2->isVisible());
+        QCOMPARE(ViewerSystemId, 2);
+        QCOMPARE(Form2->windowTitle(), QStringLiteral("b System Map"));
+        // With the option off a hit hides it again.
+        Form1->AutoSysMapCheckBox->setChecked(false);
+        KestraneRun::ClickMap(250, 250);
+        QVERIFY(!Form2->isVisible());
+    }
+
+    void buttonsShowTheirWindows()
+    {
+        KestraneRun run(kThreeSystems);
+        QTest::mouseClick(Form1->AboutButton, Qt::LeftButton);
+        QVERIFY(AboutBox->isVisible());
+        QTest::mouseClick(Form1->AboutButton, Qt::LeftButton);
+        QVERIFY(AboutBox->isVisible());
+        AboutBox->close();
+        QVERIFY(!AboutBox->isVisible());
+        QTest::mouseClick(Form1->PrefButton, Qt::LeftButton);
+        QVERIFY(PrefForm->isVisible());
+        PrefForm->close();
+        QVERIFY(Form1->isEnabled());
+        // Closing a secondary window leaves the program running.
+        QVERIFY(Form1->isVisible());
+    }
+
+    void exceptionReportAddsAFullStopAfterHighCharacters()
+    {
+        const struct
+        {
+            const char* message;
+            const char* shown;
+        } cases[] = {{"Cannot open file start.wav", "Cannot open file start.wav."},
+                     {"Done.", "Done."},
+                     {"Odd!", "Odd!"},
+                     {"Path/", "Path/."},
+                     {"", ""},
+                     {"Count 3", "Count 3."}};
+        for (const auto& c : cases)
+            QCOMPARE(platform::ExceptionReportText(QString::fromLatin1(c.message)),
+                     QString::fromLatin1(c.shown));
+    }
+
+    void anExceptionInAHandlerIsReportedAndTheLoopGoesOn()
+    {
+        KestraneRun run(kThreeSystems);
+        testsupport::MessageBoxAnswerer answerer;
+        QPushButton thrower;
+        QObject::connect(&thrower, &QPushButton::clicked, &thrower,
+                         [] { throw platform::Exception("Something went wrong"); });
+        thrower.show();
+        QTest::mouseClick(&thrower, Qt::LeftButton);
+        QTRY_COMPARE(answerer.texts.size(), 1);
+        QCOMPARE(answerer.texts.first(), QStringLiteral("Something went wrong."));
+        QCOMPARE(answerer.captions.first(), QStringLiteral("Kestrane"));
+        QCOMPARE(answerer.icons.first(), QMessageBox::Critical);
+        // The program goes on.
+        KestraneRun::ClickMap(250, 250);
+        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("c"));
+    }
+
+    void screenshot()
+    {
+        KestraneRun run(QByteArray(), QByteArray());
+        // The bundled sample, when it is there, makes the picture worth a look.
+        const QString sample = QStringLiteral(KESTRANE_SOURCE_DIR "/sample/systems.dat");
+        testsupport::WriteFile(QStringLiteral("systems.dat"), testsupport::ReadFile(sample));
+        Form1->LoadCatalogue(0);
+        if (Form1->Systems.GetCount() > 0) {
+            Form1->SystemList->Select(Form1->Systems.GetCount() / 2);
+            Form1->ShowSelectedSystem();
+        }
+        QDir().mkpath(QStringLiteral(KESTRANE_SCREENSHOT_DIR));
+        const QString path = QStringLiteral(KESTRANE_SCREENSHOT_DIR "/main_window.png");
+        QVERIFY(Form1->grab().save(path));
+        qInfo("main window screenshot: %s", qPrintable(path));
+    }
+};
+
+KESTRANE_TEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
