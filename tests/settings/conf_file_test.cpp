@@ -273,9 +273,17 @@ TEST_F(ConfFileTest, FailedSaveKeepsTheOldFile)
     EXPECT_FALSE(conf.Save(""));
     EXPECT_FALSE(conf.Save(nullptr));
     EXPECT_EQ(ReadBytes(file), old);
+}
 
+TEST_F(ConfFileTest, SaveLeavesReadOnlyPlacesAlone)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "file permissions do not bind the superuser";
+    const std::string old = "EnableSound=1\r\n";
+    ConfFile conf;
+    conf.Add("EnableSound", "0");
+    const fs::path file = dir / "config.conf";
+    WriteBytes(file, old);
     // A read-only file stays, even in a folder that could take a new one.
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
     EXPECT_FALSE(conf.Save(file.c_str()));
