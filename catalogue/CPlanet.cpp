@@ -3,6 +3,18 @@
 #include "catalogue/CatalogueFile.h"
 #include "catalogue/OutOfMemory.h"
 
+namespace {
+
+// The fields of a planets.dat record, in file order.
+constexpr std::array<FieldKind, 7> kPlanetLayout{
+    FieldKind::Number32, FieldKind::Number16, FieldKind::Number16,   FieldKind::Number32,
+    FieldKind::Number16, FieldKind::Name,     FieldKind::Description};
+
+// Room for the decimal numbers and separators of one record.
+constexpr std::size_t kPlanetNumbersSize = 7 + 11 + 6 + 6 + 11 + 6;
+
+} // namespace
+
 CPlanet::CPlanet(int32_t id_, const char* name_, const char* description_, int16_t x_, int16_t y_,
                  int32_t systemId_, int16_t type_)
 {
@@ -95,9 +107,33 @@ void CPlanet_List::AddChecked(int32_t id, const char* name, std::size_t nameLeng
     ++count;
 }
 
-void CPlanet_List::Load(const char*) {}
-
-bool CPlanet_List::Save(const char*) const
+void CPlanet_List::Load(const char* fileName)
 {
-    return false;
+    ReadCatalogue(fileName, kPlanetLayout, [this](const std::array<FieldValue, 7>& field) {
+        AddChecked(field[0].number, field[5].text, field[5].length, field[6].text, field[6].length,
+                   static_cast<int16_t>(field[1].number), static_cast<int16_t>(field[2].number),
+                   field[3].number, static_cast<int16_t>(field[4].number));
+    });
+}
+
+bool CPlanet_List::Save(const char* fileName) const
+{
+    std::size_t expectedSize = 1;
+    for (const Record& record : items)
+        expectedSize += kPlanetNumbersSize + TextLength(record.name) + TextLength(record.description);
+    return WriteCatalogue(fileName, kPlanetLayout, count, expectedSize,
+                          [this](int32_t index, std::array<FieldValue, 7>& field) {
+                              const Record& record = items[Slot(index)];
+                              field[0].number = record.id;
+                              field[1].number = record.x;
+                              field[2].number = record.y;
+                              field[3].number = record.systemId;
+                              field[4].number = record.type;
+                              // Every listed record has both texts; an absent
+                              // one is written as empty rather than failing.
+                              field[5].text = record.name;
+                              field[5].length = TextLength(record.name);
+                              field[6].text = record.description;
+                              field[6].length = TextLength(record.description);
+                          });
 }

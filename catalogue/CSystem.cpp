@@ -1,7 +1,19 @@
 #include "catalogue/CSystem.h"
 
 #include "catalogue/CatalogueFile.h"
+#include "catalogue/NameOrder.h"
 #include "catalogue/OutOfMemory.h"
+
+namespace {
+
+// The fields of a systems.dat record, in file order.
+constexpr std::array<FieldKind, 5> kSystemLayout{
+    FieldKind::Number32, FieldKind::Number16, FieldKind::Number16, FieldKind::Name, FieldKind::Description};
+
+// Room for the decimal numbers and separators of one record.
+constexpr std::size_t kSystemNumbersSize = 5 + 11 + 6 + 6;
+
+} // namespace
 
 CSystem::CSystem(int32_t id_, const char* name_, const char* description_, int16_t x_, int16_t y_)
 {
@@ -78,12 +90,34 @@ void CSystem_List::AddChecked(int32_t id, const char* name, std::size_t nameLeng
 
 int32_t CSystem_List::SortByName()
 {
+    SortLikeSelectionSort(items, [](const Record& record) { return record.name; });
     return 0;
 }
 
-void CSystem_List::Load(const char*) {}
-
-bool CSystem_List::Save(const char*) const
+void CSystem_List::Load(const char* fileName)
 {
-    return false;
+    ReadCatalogue(fileName, kSystemLayout, [this](const std::array<FieldValue, 5>& field) {
+        AddChecked(field[0].number, field[3].text, field[3].length, field[4].text, field[4].length,
+                   static_cast<int16_t>(field[1].number), static_cast<int16_t>(field[2].number));
+    });
+}
+
+bool CSystem_List::Save(const char* fileName) const
+{
+    std::size_t expectedSize = 1;
+    for (const Record& record : items)
+        expectedSize += kSystemNumbersSize + TextLength(record.name) + TextLength(record.description);
+    return WriteCatalogue(fileName, kSystemLayout, count, expectedSize,
+                          [this](int32_t index, std::array<FieldValue, 5>& field) {
+                              const Record& record = items[Slot(index)];
+                              field[0].number = record.id;
+                              field[1].number = record.x;
+                              field[2].number = record.y;
+                              // Every listed record has both texts; an absent
+                              // one is written as empty rather than failing.
+                              field[3].text = record.name;
+                              field[3].length = TextLength(record.name);
+                              field[4].text = record.description;
+                              field[4].length = TextLength(record.description);
+                          });
 }

@@ -1,0 +1,104 @@
+#include "catalogue/CSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// (name, identifier) of every record in list order.
+using Order = std::vector<std::pair<std::string, int32_t>>;
+
+Order OrderOf(const CSystem_List& list)
+{
+    Order order;
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+        order.emplace_back(list.GetName(i), list.GetId(i));
+    return order;
+}
+
+// The selection sort itself, step by step, as the reference.
+Order SelectionSorted(Order order)
+{
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        std::size_t m = i;
+        for (std::size_t j = i; j < order.size(); ++j) {
+            if (std::strcmp(order[j].first.c_str(), order[m].first.c_str()) < 0)
+                m = j;
+        }
+        if (m != i)
+            std::swap(order[i], order[m]);
+    }
+    return order;
+}
+
+void Fill(CSystem_List& list, const Order& order)
+{
+    for (const auto& [name, id] : order)
+        list.Add(id, name.c_str(), "", 0, 0);
+}
+
+} // namespace
+
+TEST(SortByName, OrdersByUnsignedBytesWithoutCaseFolding)
+{
+    const struct
+    {
+        Order before;
+        Order after;
+    } cases[] = {
+        {{}, {}},
+        {{{"Only", 1}}, {{"Only", 1}}},
+        {{{"B", 1}, {"a", 2}, {"A", 3}}, {{"A", 3}, {"B", 1}, {"a", 2}}},
+        // The exchange of the first B with A puts the second B first.
+        {{{"B", 1}, {"B", 2}, {"A", 3}}, {{"A", 3}, {"B", 2}, {"B", 1}}},
+        {{{"\xe9", 1}, {"z", 2}, {"Zeta", 3}, {"Ze", 4}, {"", 5}},
+         {{"", 5}, {"Ze", 4}, {"Zeta", 3}, {"z", 2}, {"\xe9", 1}}},
+    };
+    for (const auto& c : cases) {
+        CSystem_List list;
+        Fill(list, c.before);
+        EXPECT_EQ(list.SortByName(), 0);
+        EXPECT_EQ(OrderOf(list), c.after);
+    }
+}
+
+TEST(SortByName, GivesExactlyTheSelectionSortsOrderOnRandomLists)
+{
+    // Few distinct names, so that most names occur many times and the
+    // exchanges decide the order of equal ones.
+    const char* const names[] = {"", "a", "A", "b", "ab", "aB", "\xe9", "\x7f", "a\xe9", "ba"};
+    std::mt19937 random(20260101);
+    for (int round = 0; round < 200; ++round) {
+        const std::size_t size = random() % 300;
+        const std::size_t distinct = 1 + random() % std::size(names);
+        Order order;
+        for (std::size_t i = 0; i < size; ++i)
+            order.emplace_back(names[random() % distinct], static_cast<int32_t>(i + 1));
+        CSystem_List list;
+        Fill(list, order);
+        list.SortByName();
+        ASSERT_EQ(OrderOf(list), SelectionSorted(order)) << "round " << round;
+    }
+}
+
+TEST(SortByName, KeepsDescriptionsAndCoordinatesWithTheirRecords)
+{
+    CSystem_List list;
+    list.Add(1, "Gamma", "third", 3, -3);
+    list.Add(2, "Alpha", "first", 1, -1);
+    list.Add(3, "Beta", "second", 2, -2);
+    list.SortByName();
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.GetId(i), i + 2 > 3 ? 1 : i + 2);
+        EXPECT_EQ(list.GetX(i), -list.GetY(i));
+    }
+    EXPECT_STREQ(list.GetDescription(0), "first");
+    EXPECT_STREQ(list.GetDescription(1), "second");
+    EXPECT_STREQ(list.GetDescription(2), "third");
+    EXPECT_EQ(list.GetX(0), 1);
+}
