@@ -1,0 +1,191 @@
+// The generated form names its widget parameter after the window's global, so
+// it is read before that global is declared.
+#include "ui_Unit2.h"
+
+#include "viewer/Unit2.h"
+
+#include "catalogue/CSystem.h"
+#include "common/IntToDecimal.h"
+#include "platform/Image.h"
+#include "platform/ListBox.h"
+#include "platform/Text.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+
+TForm2* Form2 = nullptr;
+
+CPlanet_List SystemPlanets;
+int32_t ViewerSystemId = -1;
+
+const std::array<const char*, kPlanetTypeCount> PlanetTypeNames = {"City",  "Desert", "Forest", "Gas",
+                                                                   "Ocean", "Snow",   "Swamp",  "Temperate"};
+
+PlanetPictureTable PlanetPictures;
+
+void SetViewerSystemId(int32_t id)
+{
+    ViewerSystemId = id;
+}
+
+namespace {
+
+QString Decimal(int32_t value)
+{
+    return platform::FromAnsi(DecimalText(value));
+}
+
+// Labels take the size of their text.
+void SetCaption(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
+} // namespace
+
+TForm2::TForm2(const CSystem_List& systems) : systems_(systems), ui_(std::make_unique<Ui::Form2>())
+{
+    ui_->setupUi(this);
+    Label1 = ui_->Label1;
+    SysDisp = ui_->SysDisp;
+    NbPlanetDisp = ui_->NbPlanetDisp;
+    PlanetListDisp = ui_->PlanetListDisp;
+    Label2 = ui_->Label2;
+    PlanetNameDisp = ui_->PlanetNameDisp;
+    Label4 = ui_->Label4;
+    PlanetTypeDisp = ui_->PlanetTypeDisp;
+    Label3 = ui_->Label3;
+    PlanetCoorDisp = ui_->PlanetCoorDisp;
+    PlanetPicDisp = ui_->PlanetPicDisp;
+    PlanetDescDisp = ui_->PlanetDescDisp;
+    HideButton = ui_->HideButton;
+
+    for (QLabel* label : {Label1, Label2, Label3, Label4})
+        label->adjustSize();
+    PlanetListDisp->SetItemHeight(13);
+
+    PlaceAt(366, 143);
+    FixSize();
+    SetStayOnTop();
+
+    connect(HideButton, &QPushButton::clicked, this, &TForm2::HideButtonClick);
+    connect(PlanetListDisp, &platform::ListBox::MouseDown, this, &TForm2::PlanetListDispMouseDown);
+    connect(PlanetListDisp, &platform::ListBox::KeyDown, this, &TForm2::PlanetListDispKeyDown);
+    connect(PlanetListDisp, &platform::ListBox::KeyPress, this, &TForm2::PlanetListDispKeyPress);
+    connect(PlanetListDisp, &platform::ListBox::KeyUp, this, &TForm2::PlanetListDispKeyUp);
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::FormCreate()
+{
+    PlanetDescDisp->clear();
+    LoadPlanetPictures("planetpics.dat", PlanetPictures);
+}
+
+void TForm2::FormShow()
+{
+    ShowSystemPlanets();
+}
+
+void TForm2::HideButtonClick()
+{
+    Hide();
+}
+
+void TForm2::PlanetListDispMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
+{
+    ShowSelectedPlanet();
+}
+
+void TForm2::PlanetListDispKeyDown(int, Qt::KeyboardModifiers)
+{
+    ShowSelectedPlanet();
+}
+
+void TForm2::PlanetListDispKeyPress(const QString&)
+{
+    ShowSelectedPlanet();
+}
+
+void TForm2::PlanetListDispKeyUp(int, Qt::KeyboardModifiers)
+{
+    ShowSelectedPlanet();
+}
+
+void TForm2::SetViewerSystemId(int32_t id)
+{
+    ::SetViewerSystemId(id);
+}
+
+void TForm2::ShowSystemPlanets()
+{
+    SystemPlanets.Clear();
+
+    // The type line and the picture stay: a system without planets still
+    // shows what was shown before.
+    PlanetDescDisp->clear();
+    SetCaption(PlanetNameDisp, QString());
+    SetCaption(PlanetCoorDisp, QString());
+
+    for (int32_t i = 0; i < systems_.GetCount(); ++i) {
+        if (systems_.GetId(i) != ViewerSystemId)
+            continue;
+        const QString name = platform::FromAnsi(systems_.GetName(i));
+        setWindowTitle(name + QStringLiteral(" System Map"));
+        SetCaption(SysDisp, name + QStringLiteral(" (") + Decimal(systems_.GetX(i)) + QLatin1Char(',') +
+                                Decimal(systems_.GetY(i)) + QLatin1Char(')'));
+        break;
+    }
+
+    PlanetListDisp->clear();
+    if (ViewerSystemId != -1) {
+        for (int32_t i = 0; i < AllPlanets.GetCount(); ++i) {
+            if (AllPlanets.GetSystemId(i) != ViewerSystemId)
+                continue;
+            SystemPlanets.Add(AllPlanets.GetId(i), AllPlanets.GetName(i), AllPlanets.GetDescription(i),
+                              AllPlanets.GetX(i), AllPlanets.GetY(i), AllPlanets.GetSystemId(i),
+                              AllPlanets.GetType(i));
+            PlanetListDisp->addItem(platform::FromAnsi(AllPlanets.GetName(i)));
+        }
+    }
+
+    const int32_t count = SystemPlanets.GetCount();
+    SetCaption(NbPlanetDisp, QStringLiteral("Found ") + Decimal(count) +
+                                 (count < 2 ? QStringLiteral(" planet.") : QStringLiteral(" planets.")));
+
+    if (count != 0) {
+        PlanetListDisp->Select(0);
+        ShowSelectedPlanet();
+    }
+    repaint();
+}
+
+void TForm2::ShowSelectedPlanet()
+{
+    int32_t i = 0;
+    while (i < SystemPlanets.GetCount() && !PlanetListDisp->IsSelected(i))
+        ++i;
+    if (i == SystemPlanets.GetCount())
+        return;
+
+    SetCaption(PlanetNameDisp, platform::FromAnsi(SystemPlanets.GetName(i)));
+    SetCaption(PlanetCoorDisp, QLatin1Char('(') + Decimal(SystemPlanets.GetX(i)) + QLatin1Char(',') +
+                                   Decimal(SystemPlanets.GetY(i)) + QLatin1Char(')'));
+    // Descriptions break their lines with CR LF; the box would count the CR as
+    // a line break of its own.
+    QString description = platform::FromAnsi(SystemPlanets.GetDescription(i));
+    description.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    PlanetDescDisp->setPlainText(description);
+
+    // The catalogue accepts any type value; one without a name and a picture
+    // shows neither.
+    const int16_t type = SystemPlanets.GetType(i);
+    const bool known = type >= 0 && static_cast<std::size_t>(type) < kPlanetTypeCount;
+    const std::size_t slot = known ? static_cast<std::size_t>(type) : 0;
+    PlanetPicDisp->SetPicture(known && PlanetPictures[slot] ? *PlanetPictures[slot] : QImage());
+    SetCaption(PlanetTypeDisp, known ? platform::FromAnsi(PlanetTypeNames[slot]) : QString());
+}

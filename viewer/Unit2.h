@@ -1,0 +1,92 @@
+#pragma once
+
+#include "catalogue/CPlanet.h"
+#include "platform/Form.h"
+#include "viewer/PlanetPictures.h"
+
+#include <Qt>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class CSystem_List;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QString;
+
+namespace platform {
+class Image;
+class ListBox;
+} // namespace platform
+
+namespace Ui {
+class Form2;
+}
+
+// The system viewer: the planets of one star system, and the name, type,
+// coordinates, description and type picture of the planet selected.
+class TForm2 final : public platform::Form
+{
+    Q_OBJECT
+
+public:
+    // systems is the main window's catalogue; it outlives this window.
+    explicit TForm2(const CSystem_List& systems);
+    ~TForm2() override;
+
+    void FormCreate() override;
+    void FormShow() override;
+
+    void HideButtonClick();
+    void PlanetListDispMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+    void PlanetListDispKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void PlanetListDispKeyPress(const QString& text);
+    void PlanetListDispKeyUp(int key, Qt::KeyboardModifiers modifiers);
+
+    // Lists the planets of the system ViewerSystemId names and shows the first.
+    void ShowSystemPlanets();
+    // Shows the details of the planet selected in the list, if any.
+    void ShowSelectedPlanet();
+    // Stores the system to show; the window shows it at its next refill.
+    void SetViewerSystemId(int32_t id);
+
+    // Every planet of the catalogue, in catalogue order. The catalogue loading
+    // fills it; the viewer only reads it.
+    CPlanet_List AllPlanets;
+
+    // The controls, named as the window's layout names them.
+    QLabel* Label1 = nullptr;
+    QLabel* SysDisp = nullptr;
+    QLabel* NbPlanetDisp = nullptr;
+    platform::ListBox* PlanetListDisp = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* PlanetNameDisp = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* PlanetTypeDisp = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* PlanetCoorDisp = nullptr;
+    platform::Image* PlanetPicDisp = nullptr;
+    QPlainTextEdit* PlanetDescDisp = nullptr;
+    QPushButton* HideButton = nullptr;
+
+private:
+    const CSystem_List& systems_;
+    std::unique_ptr<Ui::Form2> ui_;
+};
+
+// Copies of the planets of the system the viewer shows, in catalogue order:
+// position i is line i of the viewer's planet list.
+extern CPlanet_List SystemPlanets;
+// The system whose planets the viewer shows; -1 for none.
+extern int32_t ViewerSystemId;
+// Stores the system the viewer is to show, nothing else.
+void SetViewerSystemId(int32_t id);
+
+// Planet type names, indexed by type.
+extern const std::array<const char*, kPlanetTypeCount> PlanetTypeNames;
+// Planet type pictures, indexed by type, loaded when the viewer is created.
+extern PlanetPictureTable PlanetPictures;
+
+extern TForm2* Form2;
