@@ -1,5 +1,9 @@
 #include "app/essai3.h"
+// The generated form names its widget like the window's global.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 #include "ui_essai3.h"
+#pragma GCC diagnostic pop
 
 #include "common/IntToDecimal.h"
 #include "common/ReadNumber.h"

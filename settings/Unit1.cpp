@@ -1,0 +1,91 @@
+#include "settings/Unit1.h"
+// The generated form names its widget like the window's global.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include "ui_Unit1.h"
+#pragma GCC diagnostic pop
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QScreen>
+#include <QShortcut>
+
+TAboutBox* AboutBox = nullptr;
+
+namespace {
+
+const char* const kDisclaimer =
+    "This software is provided as is and is free of charge. Vantorra and its administrators aren't "
+    "responsible of any damage caused by this program.\r\n"
+    "If you encounter any bug, please mail us at kestrane.maintainers@example.org to ensure that a new and "
+    "fixed version will be available soon.";
+
+} // namespace
+
+QPixmap ProductPicture()
+{
+    // A kestrel's silhouette crossing a ringed star on a night sky.
+    QPixmap picture(64, 64);
+    picture.fill(QColor(8, 10, 30));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient glow(QPointF(38, 26), 20);
+    glow.setColorAt(0, QColor(255, 236, 160));
+    glow.setColorAt(0.45, QColor(244, 120, 40));
+    glow.setColorAt(1, QColor(8, 10, 30, 0));
+    painter.setBrush(glow);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(38, 26), 20, 20);
+    painter.setPen(QPen(QColor(244, 1, 0), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(38, 26), 26, 7);
+    QPainterPath bird;
+    bird.moveTo(6, 44);
+    bird.quadTo(20, 30, 30, 40);
+    bird.quadTo(34, 34, 44, 36);
+    bird.lineTo(36, 42);
+    bird.quadTo(40, 50, 30, 58);
+    bird.quadTo(28, 48, 24, 46);
+    bird.quadTo(16, 44, 6, 44);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(28, 209, 67));
+    painter.drawPath(bird);
+    return picture;
+}
+
+TAboutBox::TAboutBox() : ui_(std::make_unique<Ui::TAboutBox>())
+{
+    ui_->setupUi(this);
+    // A dialog border: fixed size, no minimise or maximise box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    FixSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        PlaceAt(area.center().x() - width() / 2, area.center().y() - height() / 2);
+    } else {
+        PlaceAt(280, 145);
+    }
+    ui_->ProgramIcon->setPixmap(ProductPicture());
+
+    connect(ui_->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+    // OK is the default button: Enter presses it wherever the focus is.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, ui_->OKButton, &QPushButton::click);
+    }
+}
+
+TAboutBox::~TAboutBox() = default;
+
+void TAboutBox::FormCreate()
+{
+    ui_->Memo1->setPlainText(
+        QString::fromLatin1(kDisclaimer).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void TAboutBox::OKButtonClick()
+{
+    close();
+}

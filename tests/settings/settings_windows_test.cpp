@@ -1,0 +1,165 @@
+#include "tests/app/AppFixture.h"
+
+#include "platform/Beep.h"
+#include "platform/CheckBox.h"
+#include "settings/Unit1.h"
+#include "settings/Unit3.h"
+#include "travel/myTrabelForm.h"
+#include "viewer/Unit2.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace {
+
+const QByteArray kSystems = "|1|0|0|Origin||";
+
+platform::CheckBox* Box(const char* name)
+{
+    return PrefForm->findChild<platform::CheckBox*>(QString::fromLatin1(name));
+}
+
+void ClickBox(platform::CheckBox* box, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mouseClick(box, button, Qt::NoModifier, QPoint(8, box->height() / 2));
+}
+
+} // namespace
+
+class SettingsWindowsTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void showingMirrorsTheOptionsAndDisablesTheMainWindow()
+    {
+        KestraneRun run(kSystems, {},
+                        "EnableAutoSystemMapAtStartup=1\r\nEnableAutoEnlightMapAtStartup=0\r\n");
+        Form2->Show();
+        TravelForm->Show();
+        QTest::mouseClick(Form1->PrefButton, Qt::LeftButton);
+        QVERIFY(PrefForm->isVisible());
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(!TravelForm->isVisible());
+        QVERIFY(!Form1->isEnabled());
+        QVERIFY(Box("ShowClickedCheckBox")->isChecked());
+        QVERIFY(!Box("EasyCheckBox")->isChecked());
+    }
+
+    void clickingABoxFlipsTheMainWindowsOptionAtOnce()
+    {
+        KestraneRun run(kSystems);
+        PrefForm->Show();
+        ClickBox(Box("ShowClickedCheckBox"));
+        QVERIFY(Box("ShowClickedCheckBox")->isChecked());
+        QCOMPARE(Form1->AutoSysMap, int16_t{1});
+        QVERIFY(Form1->AutoSysMapCheckBox->isChecked());
+        ClickBox(Box("EasyCheckBox"));
+        QCOMPARE(Form1->AutoEnlight, int16_t{1});
+        QVERIFY(Form1->AutoEnlightCheckBox->isChecked());
+        ClickBox(Box("ShowClickedCheckBox"));
+        QCOMPARE(Form1->AutoSysMap, int16_t{0});
+        QVERIFY(!QFile::exists(QStringLiteral("config.conf"))); // nothing saved yet
+    }
+
+    void spaceChangesOnlyTheBoxAndTheRightButtonOnlyTheOption()
+    {
+        KestraneRun run(kSystems);
+        PrefForm->Show();
+        platform::CheckBox* box = Box("ShowClickedCheckBox");
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        QVERIFY(box->isChecked());
+        QCOMPARE(Form1->AutoSysMap, int16_t{0});
+        ClickBox(Box("EasyCheckBox"), Qt::RightButton);
+        QVERIFY(!Box("EasyCheckBox")->isChecked());
+        QCOMPARE(Form1->AutoEnlight, int16_t{1});
+    }
+
+    void savingWritesTheTwoOptionsAndKeepsTheOtherEntries()
+    {
+        const QByteArray config =
+            "EnableSound=0\r\nStartingSound=start.wav\r\nEnableAutoEnlightMapAtStartup=0\r\n"
+            "not an entry\nClickOnMapSound=click.wav\n";
+        KestraneRun run(kSystems, {}, config);
+        PrefForm->Show();
+        ClickBox(Box("ShowClickedCheckBox"));
+        ClickBox(Box("EasyCheckBox"));
+        const int beeps = platform::BeepCount();
+        QTest::mouseClick(PrefForm->findChild<QPushButton*>(QStringLiteral("SaveButton")), Qt::LeftButton);
+        QCOMPARE(platform::BeepCount(), beeps + 1);
+        QVERIFY(PrefForm->isVisible());
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("config.conf")),
+                 QByteArray("EnableSound=0\r\nStartingSound=start.wav\r\nEnableAutoEnlightMapAtStartup=1\r\n"
+                            "ClickOnMapSound=click.wav\r\nEnableAutoSystemMapAtStartup=1\r\n"));
+        ClickBox(Box("EasyCheckBox"));
+        QTest::mouseClick(PrefForm->findChild<QPushButton*>(QStringLiteral("SaveButton")), Qt::LeftButton);
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("config.conf")),
+                 QByteArray("EnableSound=0\r\nStartingSound=start.wav\r\nEnableAutoEnlightMapAtStartup=0\r\n"
+                            "ClickOnMapSound=click.wav\r\nEnableAutoSystemMapAtStartup=1\r\n"));
+    }
+
+    void savingWithoutAConfigCreatesOne()
+    {
+        KestraneRun run(kSystems);
+        PrefForm->Show();
+        QTest::mouseClick(PrefForm->findChild<QPushButton*>(QStringLiteral("SaveButton")), Qt::LeftButton);
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("config.conf")),
+                 QByteArray("EnableAutoSystemMapAtStartup=0\r\nEnableAutoEnlightMapAtStartup=0\r\n"));
+    }
+
+    void closingEnablesTheMainWindowAgain()
+    {
+        KestraneRun run(kSystems);
+        PrefForm->Show();
+        QVERIFY(!Form1->isEnabled());
+        PrefForm->close(); // the title bar's close box
+        QVERIFY(!PrefForm->isVisible());
+        QVERIFY(Form1->isEnabled());
+        PrefForm->Show();
+        QTest::mouseClick(PrefForm->findChild<QPushButton*>(QStringLiteral("CloseButton")), Qt::LeftButton);
+        QVERIFY(!PrefForm->isVisible());
+        QVERIFY(Form1->isEnabled());
+    }
+
+    void aboutBoxShowsProductAuthorsAndTwoLineDisclaimer()
+    {
+        KestraneRun run(kSystems);
+        AboutBox->Show();
+        QCOMPARE(AboutBox->windowTitle(), QStringLiteral("About"));
+        QCOMPARE(AboutBox->findChild<QLabel*>(QStringLiteral("ProductName"))->text(),
+                 QStringLiteral("Kestrane 1.1 "));
+        const QRegularExpression authorLine(QStringLiteral("^- \\S.*\\S   \\(\\S+ , \\S.*\\)$"));
+        for (const char* name : {"Label2", "Label4", "Label3"}) {
+            const QString line = AboutBox->findChild<QLabel*>(QString::fromLatin1(name))->text();
+            QVERIFY2(authorLine.match(line).hasMatch(), qPrintable(line));
+        }
+        auto* memo = AboutBox->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+        QVERIFY(memo->isReadOnly());
+        const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(
+            lines[0].startsWith(QStringLiteral("This software is provided as is and is free of charge.")));
+        QVERIFY(lines[1].startsWith(QStringLiteral("If you encounter any bug, please mail us at ")));
+        QVERIFY(lines[1].endsWith(
+            QStringLiteral(" to ensure that a new and fixed version will be available soon.")));
+        QTest::keyClicks(memo, QStringLiteral("x"));
+        QCOMPARE(memo->toPlainText().split(QLatin1Char('\n')).size(), 2);
+        QVERIFY(!AboutBox->findChild<QLabel*>(QStringLiteral("ProgramIcon"))->pixmap().isNull());
+    }
+
+    void enterClosesTheAboutBox()
+    {
+        KestraneRun run(kSystems);
+        AboutBox->Show();
+        QVERIFY(QTest::qWaitForWindowActive(AboutBox));
+        QTest::keyClick(AboutBox->focusWidget() ? AboutBox->focusWidget() : AboutBox, Qt::Key_Return);
+        QVERIFY(!AboutBox->isVisible());
+        QVERIFY(Form1->isEnabled());
+    }
+};
+
+KESTRANE_TEST_MAIN(SettingsWindowsTest)
+#include "settings_windows_test.moc"
