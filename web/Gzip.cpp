@@ -114,10 +114,11 @@ void CheckGzipHeader(GzipReader& reader)
         const int c = NextInputByte(reader);
         if (c == magic[i])
             continue;
-        if (i != 0)
-            PutBack(reader, kGzipMagic0);
+        // Last byte first: each put-back goes in front of the previous one.
         if (c != -1)
             PutBack(reader, c);
+        if (i != 0)
+            PutBack(reader, kGzipMagic0);
         // Whatever is put back is not gzip: a lone 1F at the very end is
         // copied like any other trailing byte.
         reader.transparent = reader.stream.avail_in != 0;
