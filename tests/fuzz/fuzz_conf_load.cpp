@@ -12,16 +12,35 @@
 
 namespace {
 
-const std::string& Folder()
+// A private folder for the two files of a run, removed at exit.
+class Folder final
 {
-    static const std::string folder = [] {
-        std::string pattern = "/tmp/fuzz_conf_load.XXXXXX";
+public:
+    Folder()
+    {
+        // A memory file system where there is one: saving syncs the file to
+        // disk, which would otherwise be most of the time a run takes.
+        std::string pattern =
+            ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/fuzz_conf_load.XXXXXX" : "/tmp/fuzz_conf_load.XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
-        return pattern;
-    }();
-    return folder;
-}
+        path = pattern;
+        input = path + "/input.conf";
+        saved = path + "/config.conf";
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder()
+    {
+        std::remove(input.c_str());
+        std::remove(saved.c_str());
+        ::rmdir(path.c_str());
+    }
+
+    std::string path;
+    std::string input;
+    std::string saved;
+};
 
 std::string ReadAll(const std::string& path)
 {
@@ -40,8 +59,9 @@ std::string ReadAll(const std::string& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string input = Folder() + "/input.conf";
-    const std::string saved = Folder() + "/config.conf";
+    static const Folder folder;
+    const std::string& input = folder.input;
+    const std::string& saved = folder.saved;
     std::FILE* file = std::fopen(input.c_str(), "wb");
     if (file == nullptr)
         std::abort();
