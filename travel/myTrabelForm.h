@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/Form.h"
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+class CSystem_List;
+
+namespace Ui {
+class TravelForm;
+}
+
+// The travel time calculator: two systems picked on the galaxy map, a
+// hyperspeed and an astronavigation, and the time the travel takes.
+class TTravelForm final : public platform::Form
+{
+    Q_OBJECT
+
+public:
+    // Hyperspeed × 40 must stay a signed 32-bit value, so faster drives are
+    // refused like 0.
+    static constexpr int32_t kMaxHyperspeed = std::numeric_limits<int32_t>::max() / 40;
+
+    // systems is the main window's catalogue; it outlives this window.
+    explicit TTravelForm(const CSystem_List& systems);
+    ~TTravelForm() override;
+
+    void FormCreate() override;
+    void FormShow() override;
+
+    void PickSys1ButtonClick();
+    void PickSys2ButtonClick();
+    void RefreshButtonClick();
+    void HyperDispChange();
+    void AstroDispChange();
+    void ShowPickedSystems();
+
+    // 0: no pick under way, 1: waiting for the start system, 2: for the target.
+    int32_t PickMode = 0;
+    // Positions in the systems catalogue, -1 for none.
+    int32_t StartIndex = -1;
+    int32_t TargetIndex = -1;
+    int32_t Hyperspeed = 1;
+    int32_t Astronavigation = 0;
+
+private:
+    bool IsPicked(int32_t index) const;
+
+    const CSystem_List& systems_;
+    std::unique_ptr<Ui::TravelForm> ui_;
+};
+
+extern TTravelForm* TravelForm;
