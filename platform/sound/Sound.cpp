@@ -1,6 +1,7 @@
 #include "platform/sound/Sound.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <memory>
 #include <mutex>
@@ -11,6 +12,26 @@ struct WavFree
 {
     void operator()(Uint8* buffer) const { SDL_FreeWAV(buffer); }
 };
+
+// ALSA writes its own complaints to the standard error when there is no sound
+// card; a missing card is no news worth printing. SDL loads ALSA at run time,
+// so its error hook is reached the same way.
+extern "C" void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa()
+{
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver == nullptr || SDL_strcmp(driver, "alsa") != 0)
+        return;
+    void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (alsa == nullptr)
+        return;
+    using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(ErrorHandler);
+    if (void* symbol = ::dlsym(alsa, "snd_lib_error_set_handler"))
+        reinterpret_cast<SetHandler>(symbol)(SilentAlsaError);
+    ::dlclose(alsa);
+}
 
 bool SameFormat(const SDL_AudioSpec& a, const SDL_AudioSpec& b)
 {
@@ -113,6 +134,7 @@ private:
             return false;
         }
         started = true;
+        SilenceAlsa();
         return true;
     }
 

@@ -125,7 +125,7 @@ TEST_F(SoundTest, PlayedSamplesReachTheDevice)
 
 TEST_F(SoundTest, ANewSoundReplacesTheOnePlaying)
 {
-    const std::vector<int16_t> first(4000, 3000); // 500 ms of one level
+    const std::vector<int16_t> first(32000, 3000); // 4 s of one level
     const std::vector<int16_t> second = Ramp(400, -1, -7);
     const std::string firstWav = MakeWav(first);
     const std::string secondWav = MakeWav(second);
