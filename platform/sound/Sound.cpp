@@ -69,13 +69,13 @@ public:
         SDL_RWops* source = SDL_RWFromConstMem(data, length);
         if (source == nullptr)
             return;
-        SDL_AudioSpec spec{};
+        SDL_AudioSpec format{};
         Uint8* samples = nullptr;
         Uint32 size = 0;
-        if (SDL_LoadWAV_RW(source, 1, &spec, &samples, &size) == nullptr)
+        if (SDL_LoadWAV_RW(source, 1, &format, &samples, &size) == nullptr)
             return;
         const std::unique_ptr<Uint8, WavFree> owned(samples);
-        if (!OpenDevice(spec))
+        if (!OpenDevice(format))
             return;
         // The new sound replaces whatever is still waiting to be played.
         SDL_ClearQueuedAudio(device);
