@@ -6,12 +6,9 @@
 namespace {
 
 // The fields of a planets.dat record, in file order.
-constexpr std::array<FieldKind, 7> kPlanetLayout{
-    FieldKind::Number32, FieldKind::Number16, FieldKind::Number16,   FieldKind::Number32,
-    FieldKind::Number16, FieldKind::Name,     FieldKind::Description};
-
-// Room for the decimal numbers and separators of one record.
-constexpr std::size_t kPlanetNumbersSize = 7 + 11 + 6 + 6 + 11 + 6;
+constexpr FieldLayout<FieldKind::Number32, FieldKind::Number16, FieldKind::Number16, FieldKind::Number32,
+                      FieldKind::Number16, FieldKind::Name, FieldKind::Description>
+    kPlanetLayout;
 
 } // namespace
 
@@ -80,7 +77,6 @@ int32_t CPlanet::SetDescription(const char* value)
 void CPlanet_List::Clear()
 {
     items.clear();
-    items.shrink_to_fit();
     texts.Clear();
     count = 0;
     blockCount = 0;
@@ -89,51 +85,44 @@ void CPlanet_List::Clear()
 int32_t CPlanet_List::Add(int32_t id, const char* name, const char* description, int16_t x, int16_t y,
                           int32_t systemId, int16_t type)
 {
-    AddChecked(id, name, TextLength(name), description, TextLength(description), x, y, systemId, type);
+    AddOwned(id, texts.Store(name, TextLength(name)), texts.Store(description, TextLength(description)), x, y,
+             systemId, type);
     return 0;
 }
 
-void CPlanet_List::AddChecked(int32_t id, const char* name, std::size_t nameLength, const char* description,
-                              std::size_t descriptionLength, int16_t x, int16_t y, int32_t systemId,
-                              int16_t type)
+void CPlanet_List::AddOwned(int32_t id, const char* name, const char* description, int16_t x, int16_t y,
+                            int32_t systemId, int16_t type)
 {
     blockCount = GrownBlockCount(count, blockCount);
-    OrExitOnOutOfMemory([&] {
-        items.push_back(Record{texts.Store(name, nameLength), texts.Store(description, descriptionLength),
-                               CPlanet::IsValidId(id) ? id : 0, CPlanet::IsValidId(systemId) ? systemId : 0,
-                               CPlanet::IsValidPosition(x) ? x : int16_t{0},
-                               CPlanet::IsValidPosition(y) ? y : int16_t{0}, type});
-    });
+    items.push_back(Record{
+        name, description, CPlanet::IsValidId(id) ? id : 0, CPlanet::IsValidId(systemId) ? systemId : 0,
+        CPlanet::IsValidPosition(x) ? x : int16_t{0}, CPlanet::IsValidPosition(y) ? y : int16_t{0}, type});
     ++count;
 }
 
 void CPlanet_List::Load(const char* fileName)
 {
-    ReadCatalogue(fileName, kPlanetLayout, [this](const std::array<FieldValue, 7>& field) {
-        AddChecked(field[0].number, field[5].text, field[5].length, field[6].text, field[6].length,
-                   static_cast<int16_t>(field[1].number), static_cast<int16_t>(field[2].number),
-                   field[3].number, static_cast<int16_t>(field[4].number));
+    ReadCatalogue(kPlanetLayout, fileName, texts, [this](const FieldValue* field) {
+        AddOwned(field[0].number, field[5].text, field[6].text, static_cast<int16_t>(field[1].number),
+                 static_cast<int16_t>(field[2].number), field[3].number,
+                 static_cast<int16_t>(field[4].number));
     });
 }
 
 bool CPlanet_List::Save(const char* fileName) const
 {
-    std::size_t expectedSize = 1;
-    for (const Record& record : items)
-        expectedSize += kPlanetNumbersSize + TextLength(record.name) + TextLength(record.description);
-    return WriteCatalogue(fileName, kPlanetLayout, count, expectedSize,
-                          [this](int32_t index, std::array<FieldValue, 7>& field) {
-                              const Record& record = items[Slot(index)];
-                              field[0].number = record.id;
-                              field[1].number = record.x;
-                              field[2].number = record.y;
-                              field[3].number = record.systemId;
-                              field[4].number = record.type;
-                              // Every listed record has both texts; an absent
-                              // one is written as empty rather than failing.
-                              field[5].text = record.name;
-                              field[5].length = TextLength(record.name);
-                              field[6].text = record.description;
-                              field[6].length = TextLength(record.description);
-                          });
+    return WriteCatalogue(kPlanetLayout, fileName, count, [this](int32_t index, FieldValue* field) {
+        const Record& record = items[Slot(index)];
+        field[0].number = record.id;
+        field[1].number = record.x;
+        field[2].number = record.y;
+        field[3].number = record.systemId;
+        field[4].number = record.type;
+        // Every listed record has both texts; an absent
+        // one is written as empty rather than failing.
+        field[5].text = record.name;
+        field[5].length = TextLength(record.name);
+        field[6].text = record.description;
+        field[6].length = TextLength(record.description);
+    });
 }

@@ -7,11 +7,9 @@
 namespace {
 
 // The fields of a systems.dat record, in file order.
-constexpr std::array<FieldKind, 5> kSystemLayout{
-    FieldKind::Number32, FieldKind::Number16, FieldKind::Number16, FieldKind::Name, FieldKind::Description};
-
-// Room for the decimal numbers and separators of one record.
-constexpr std::size_t kSystemNumbersSize = 5 + 11 + 6 + 6;
+constexpr FieldLayout<FieldKind::Number32, FieldKind::Number16, FieldKind::Number16, FieldKind::Name,
+                      FieldKind::Description>
+    kSystemLayout;
 
 } // namespace
 
@@ -63,7 +61,6 @@ int32_t CSystem::SetDescription(const char* value)
 void CSystem_List::Clear()
 {
     items.clear();
-    items.shrink_to_fit();
     texts.Clear();
     count = 0;
     blockCount = 0;
@@ -71,20 +68,17 @@ void CSystem_List::Clear()
 
 int32_t CSystem_List::Add(int32_t id, const char* name, const char* description, int16_t x, int16_t y)
 {
-    AddChecked(id, name, TextLength(name), description, TextLength(description), x, y);
+    AddOwned(id, texts.Store(name, TextLength(name)), texts.Store(description, TextLength(description)), x,
+             y);
     return 0;
 }
 
-void CSystem_List::AddChecked(int32_t id, const char* name, std::size_t nameLength, const char* description,
-                              std::size_t descriptionLength, int16_t x, int16_t y)
+void CSystem_List::AddOwned(int32_t id, const char* name, const char* description, int16_t x, int16_t y)
 {
     blockCount = GrownBlockCount(count, blockCount);
-    OrExitOnOutOfMemory([&] {
-        items.push_back(Record{texts.Store(name, nameLength), texts.Store(description, descriptionLength),
-                               CSystem::IsValidId(id) ? id : 0,
-                               CSystem::IsValidCoordinate(x) ? x : int16_t{0},
-                               CSystem::IsValidCoordinate(y) ? y : int16_t{0}});
-    });
+    items.push_back(Record{name, description, CSystem::IsValidId(id) ? id : 0,
+                           CSystem::IsValidCoordinate(x) ? x : int16_t{0},
+                           CSystem::IsValidCoordinate(y) ? y : int16_t{0}});
     ++count;
 }
 
@@ -96,28 +90,24 @@ int32_t CSystem_List::SortByName()
 
 void CSystem_List::Load(const char* fileName)
 {
-    ReadCatalogue(fileName, kSystemLayout, [this](const std::array<FieldValue, 5>& field) {
-        AddChecked(field[0].number, field[3].text, field[3].length, field[4].text, field[4].length,
-                   static_cast<int16_t>(field[1].number), static_cast<int16_t>(field[2].number));
+    ReadCatalogue(kSystemLayout, fileName, texts, [this](const FieldValue* field) {
+        AddOwned(field[0].number, field[3].text, field[4].text, static_cast<int16_t>(field[1].number),
+                 static_cast<int16_t>(field[2].number));
     });
 }
 
 bool CSystem_List::Save(const char* fileName) const
 {
-    std::size_t expectedSize = 1;
-    for (const Record& record : items)
-        expectedSize += kSystemNumbersSize + TextLength(record.name) + TextLength(record.description);
-    return WriteCatalogue(fileName, kSystemLayout, count, expectedSize,
-                          [this](int32_t index, std::array<FieldValue, 5>& field) {
-                              const Record& record = items[Slot(index)];
-                              field[0].number = record.id;
-                              field[1].number = record.x;
-                              field[2].number = record.y;
-                              // Every listed record has both texts; an absent
-                              // one is written as empty rather than failing.
-                              field[3].text = record.name;
-                              field[3].length = TextLength(record.name);
-                              field[4].text = record.description;
-                              field[4].length = TextLength(record.description);
-                          });
+    return WriteCatalogue(kSystemLayout, fileName, count, [this](int32_t index, FieldValue* field) {
+        const Record& record = items[Slot(index)];
+        field[0].number = record.id;
+        field[1].number = record.x;
+        field[2].number = record.y;
+        // Every listed record has both texts; an absent
+        // one is written as empty rather than failing.
+        field[3].text = record.name;
+        field[3].length = TextLength(record.name);
+        field[4].text = record.description;
+        field[4].length = TextLength(record.description);
+    });
 }

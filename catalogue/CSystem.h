@@ -1,10 +1,10 @@
 #pragma once
 
+#include "catalogue/RecordArray.h"
 #include "catalogue/TextStore.h"
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 // One star system of the galaxy.
 class CSystem final
@@ -91,11 +91,11 @@ private:
     };
 
     static std::size_t Slot(int32_t index) { return static_cast<std::size_t>(index); }
-    void AddChecked(int32_t id, const char* name, std::size_t nameLength, const char* description,
-                    std::size_t descriptionLength, int16_t x, int16_t y);
+    // Appends a record whose texts the list already owns.
+    void AddOwned(int32_t id, const char* name, const char* description, int16_t x, int16_t y);
 
     int32_t blockCount = 0;
     int32_t count = 0;
-    std::vector<Record> items;
+    RecordArray<Record> items;
     TextStore texts;
 };

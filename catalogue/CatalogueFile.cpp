@@ -5,6 +5,7 @@
 #include "common/UnescapeNewlines.h"
 
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -14,10 +15,10 @@
 
 namespace {
 
-// The reader's buffers hold 50 and 4096 bytes including the terminating zero.
-constexpr std::size_t kMaxNameLength = 49;
-constexpr std::size_t kMaxDescriptionLength = 4095;
-constexpr char kSeparator = '|';
+// The most fields a record layout has.
+constexpr std::size_t kMaxWrittenFields = 8;
+constexpr std::size_t kWriteBufferSize = 256 * 1024;
+// A text-mode read takes this byte (control-Z) as the end of the file.
 constexpr char kEndOfFile = 26;
 
 bool IsSpace(char c)
@@ -55,7 +56,8 @@ private:
 };
 
 // Reads everything fd holds; the size from fstat is only a first guess, so
-// that files that grow or report no size are read whole as well.
+// that files that grow or report no size are read whole as well. The buffer
+// has kReadPadding bytes more than size, for the scans' sentinel and word reads.
 bool ReadAll(int fd, std::unique_ptr<char[]>& data, std::size_t& size)
 {
     struct stat info
@@ -64,13 +66,13 @@ bool ReadAll(int fd, std::unique_ptr<char[]>& data, std::size_t& size)
     std::size_t capacity = 64 * 1024;
     if (::fstat(fd, &info) == 0 && info.st_size > 0)
         capacity = static_cast<std::size_t>(info.st_size) + 1;
-    OrExitOnOutOfMemory([&] { data = std::make_unique_for_overwrite<char[]>(capacity); });
+    OrExitOnOutOfMemory([&] { data = std::make_unique_for_overwrite<char[]>(capacity + kReadPadding); });
     size = 0;
     for (;;) {
         if (size == capacity) {
             const std::size_t grown = capacity * 2;
             OrExitOnOutOfMemory([&] {
-                auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+                auto bigger = std::make_unique_for_overwrite<char[]>(grown + kReadPadding);
                 std::memcpy(bigger.get(), data.get(), size);
                 data = std::move(bigger);
             });
@@ -185,78 +187,48 @@ bool FieldReader::Open(const char* fileName)
     size = ToTextMode(data.get(), size);
     pos = data.get();
     end = pos + size;
+    // A "|" just past the end stops every scan without a bound check of its own.
+    std::memset(end, 0, kReadPadding);
+    *end = kSeparator;
     endMet = false;
     return true;
 }
 
-void FieldReader::SkipChar()
+bool FieldReader::ReadNumberSlowly(int32_t& value)
 {
-    if (pos < end)
-        ++pos;
-    else
-        endMet = true;
-}
-
-bool FieldReader::Read(FieldKind kind, FieldValue& value)
-{
-    switch (kind) {
-    case FieldKind::Number32:
-    case FieldKind::Number16: {
-        int32_t number = 0;
-        if (!ReadNumber(number))
-            return false;
-        if (kind == FieldKind::Number16) {
-            if (number < -32768 || number > 65535)
-                return false;
-            if (number > 32767)
-                number -= 65536;
-        }
-        value.number = number;
-        // The character after a number is skipped unread; in a saved file it
-        // is the "|" before the next field.
-        SkipChar();
-        return !endMet;
-    }
-    case FieldKind::Name:
-        return ReadText(kMaxNameLength, value) && !endMet;
-    case FieldKind::Description:
-        // A description that runs to the end of the file still completes its
-        // record; the loop ends after it.
-        if (!ReadText(kMaxDescriptionLength, value))
-            return false;
-        UnescapeNewlines(const_cast<char*>(value.text), static_cast<int32_t>(value.length));
-        return true;
-    }
-    return false;
-}
-
-bool FieldReader::ReadNumber(int32_t& value)
-{
-    while (pos < end && IsSpace(*pos))
-        ++pos;
-    if (pos == end) {
+    char* p = pos;
+    while (IsSpace(*p))
+        ++p;
+    if (p == end) {
+        pos = p;
         endMet = true;
         return false;
     }
     bool negative = false;
-    if (*pos == '+' || *pos == '-') {
-        negative = *pos == '-';
-        ++pos;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
     }
-    const char* const digits = pos;
-    // The magnitude, capped once it is past every 32-bit value.
-    constexpr uint64_t kCap = uint64_t{1} << 32;
+    const char* const digits = p;
+    while (*p == '0')
+        ++p;
+    // Eleven significant digits fit in 64 bits and exceed every 32-bit value.
+    const char* const significant = p;
     uint64_t magnitude = 0;
-    while (pos < end && IsDigit(*pos)) {
-        if (magnitude < kCap)
-            magnitude = magnitude * 10 + static_cast<uint64_t>(*pos - '0');
-        ++pos;
+    while (IsDigit(*p) && p - significant < 11) {
+        magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+        ++p;
     }
+    while (IsDigit(*p)) {
+        magnitude = UINT64_MAX;
+        ++p;
+    }
+    pos = p;
     // Reading digits looks at the character after them, so digits that run to
-    // the last byte meet the end.
-    if (pos == end)
+    // the last byte meet the end (the sentinel there is no digit).
+    if (p == end)
         endMet = true;
-    if (pos == digits)
+    if (p == digits)
         return false;
     constexpr uint64_t kMaxPositive = INT32_MAX;
     if (magnitude > (negative ? kMaxPositive + 1 : kMaxPositive))
@@ -265,96 +237,123 @@ bool FieldReader::ReadNumber(int32_t& value)
     return true;
 }
 
-bool FieldReader::ReadText(std::size_t maxLength, FieldValue& value)
-{
-    const auto available = static_cast<std::size_t>(end - pos);
-    char* const bar = static_cast<char*>(std::memchr(pos, kSeparator, available));
-    const std::size_t fieldLength = bar != nullptr ? static_cast<std::size_t>(bar - pos) : available;
-    char* const text = pos;
-    if (bar != nullptr) {
-        pos = bar + 1;
-    } else {
-        pos = end;
-        endMet = true;
-    }
-    if (fieldLength > maxLength)
-        return false;
-    // The text is a C string: a zero byte in the field ends it.
-    const void* zero = std::memchr(text, '\0', fieldLength);
-    value.text = text;
-    value.length =
-        zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : fieldLength;
-    return true;
-}
-
-FieldWriter::FieldWriter(std::size_t expectedSize)
-{
-    OrExitOnOutOfMemory([&] { out.reserve(expectedSize); });
-}
-
-void FieldWriter::Write(FieldKind kind, const FieldValue& value)
-{
-    OrExitOnOutOfMemory([&] {
-        out.push_back(kSeparator);
-        if (kind == FieldKind::Number32 || kind == FieldKind::Number16) {
-            char digits[kDecimalBufferSize];
-            IntToDecimal(value.number, digits);
-            out.append(digits);
-            return;
-        }
-        // Line ends are CR LF on disk.
-        const char* text = value.text;
-        std::size_t left = value.length;
-        if (text == nullptr || left == 0)
-            return;
-        while (const void* found = std::memchr(text, '\n', left)) {
-            const auto before = static_cast<std::size_t>(static_cast<const char*>(found) - text);
-            out.append(text, before);
-            out.append("\r\n", 2);
-            text += before + 1;
-            left -= before + 1;
-        }
-        out.append(text, left);
-    });
-}
-
-void FieldWriter::Finish()
-{
-    OrExitOnOutOfMemory([&] { out.push_back(kSeparator); });
-}
-
-bool FieldWriter::Commit(const char* fileName) const
+FieldWriter::FieldWriter(const char* fileName)
 {
     if (fileName == nullptr || *fileName == '\0')
-        return false;
-    const std::string target = OrExitOnOutOfMemory([&] { return ReplacedFile(fileName); });
-    // A replaced file keeps its permissions; a new one gets the usual ones.
+        return;
+    OrExitOnOutOfMemory([&] {
+        target = ReplacedFile(fileName);
+        buffer = std::make_unique_for_overwrite<char[]>(kWriteBufferSize);
+    });
+    // A replaced file keeps its permissions, and one that may not be written
+    // to must not be replaced either.
     struct stat existing
     {
     };
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    // A file that may not be written to must not be replaced either.
-    if (exists && ::access(target.c_str(), W_OK) != 0)
-        return false;
-
-    std::string temporary;
-    int fd = -1;
+    if (::stat(target.c_str(), &existing) == 0) {
+        if (::access(target.c_str(), W_OK) != 0)
+            return;
+        keepMode = true;
+        mode = existing.st_mode & 07777;
+    }
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = OrExitOnOutOfMemory([&] { return TemporaryName(target); });
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST && errno != EINTR)
-            return false;
+            return;
     }
+}
+
+FieldWriter::~FieldWriter()
+{
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+    }
+}
+
+void FieldWriter::Write(FieldKind kind, const FieldValue& value)
+{
+    if (kind == FieldKind::Number32 || kind == FieldKind::Number16) {
+        if (kWriteBufferSize - used < 1 + kDecimalBufferSize)
+            Flush();
+        char* const cursor = buffer.get() + used;
+        cursor[0] = kSeparator;
+        IntToDecimal(value.number, cursor + 1);
+        used += 1 + std::strlen(cursor + 1);
+        return;
+    }
+    Put(&kSeparator, 1);
+    const char* text = value.text;
+    std::size_t left = value.length;
+    if (text == nullptr || left == 0)
+        return;
+    // Line ends are CR LF on disk.
+    while (const void* found = std::memchr(text, '\n', left)) {
+        const auto before = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+        Put(text, before);
+        Put("\r\n", 2);
+        text += before + 1;
+        left -= before + 1;
+    }
+    Put(text, left);
+}
+
+void FieldWriter::Finish()
+{
+    Put(&kSeparator, 1);
+}
+
+void FieldWriter::Put(const char* bytes, std::size_t length)
+{
+    if (kWriteBufferSize - used < length) {
+        Flush();
+        if (length > kWriteBufferSize) {
+            failed = failed || !WriteAll(fd, bytes, length);
+            return;
+        }
+    }
+    std::memcpy(buffer.get() + used, bytes, length);
+    used += length;
+}
+
+void FieldWriter::Flush()
+{
+    failed = failed || !WriteAll(fd, buffer.get(), used);
+    used = 0;
+}
+
+bool FieldWriter::Commit()
+{
     if (fd < 0)
         return false;
-    FileDescriptor file(fd);
-    bool written = WriteAll(file.Get(), out.data(), out.size());
-    if (written && exists)
-        static_cast<void>(::fchmod(file.Get(), existing.st_mode & 07777));
-    written = file.Close() && written;
-    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    Flush();
+    if (keepMode)
+        static_cast<void>(::fchmod(fd, static_cast<mode_t>(mode)));
+    const bool closed = ::close(fd) == 0;
+    fd = -1;
+    if (failed || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
     return true;
+}
+
+bool WriteCatalogueFile(const char* fileName, const FieldKind* layout, std::size_t fieldCount, int32_t count,
+                        RecordSource source, void* context)
+{
+    if (fieldCount > kMaxWrittenFields)
+        return false;
+    FieldWriter writer(fileName);
+    if (!writer.IsOpen())
+        return false;
+    std::array<FieldValue, kMaxWrittenFields> values{};
+    for (int32_t index = 0; index < count; ++index) {
+        source(context, index, values.data());
+        for (std::size_t i = 0; i < fieldCount; ++i)
+            writer.Write(layout[i], values[i]);
+    }
+    if (count > 0)
+        writer.Finish();
+    return writer.Commit();
 }

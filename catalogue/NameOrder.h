@@ -26,8 +26,7 @@ inline int CompareNames(const char* a, const char* b)
 // on equal names by the lower position, gives the choice of each step in
 // O(log n): the exchange moves the record from i to m, so only leaf m changes
 // (and leaf i drops out), which makes the whole sort O(n log n).
-template <typename Record, typename NameOf>
-void SortLikeSelectionSort(std::vector<Record>& items, NameOf nameOf)
+template <typename Items, typename NameOf> void SortLikeSelectionSort(Items& items, NameOf nameOf)
 {
     const std::size_t count = items.size();
     if (count < 2)

@@ -31,6 +31,13 @@ const char* TextStore::Store(const char* text, std::size_t length)
     return copy;
 }
 
+void TextStore::Adopt(std::unique_ptr<char[]> buffer)
+{
+    // The block being filled stays the one Store fills: next and room point
+    // into it, not at the end of the vector.
+    OrExitOnOutOfMemory([&] { blocks.push_back(std::move(buffer)); });
+}
+
 void TextStore::Clear()
 {
     blocks.clear();

@@ -16,6 +16,8 @@ public:
 
     // A zero-terminated copy of the first length bytes of text; null stays null.
     const char* Store(const char* text, std::size_t length);
+    // Takes a buffer whose texts the list points at directly.
+    void Adopt(std::unique_ptr<char[]> buffer);
     void Clear();
 
 private:
