@@ -1,0 +1,486 @@
+// The system viewer driven as a player drives it: the main window picks a
+// system, the player clicks and types in the planet list.
+#include "viewer/Unit2.h"
+
+#include "catalogue/CSystem.h"
+#include "platform/Application.h"
+#include "platform/Image.h"
+#include "platform/ListBox.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+// Type pictures told apart by colour, as if planetpics.dat had loaded them.
+QColor TypeColour(std::size_t type)
+{
+    return QColor(QColor::fromHsv(static_cast<int>(type) * 40, 200, 120 + static_cast<int>(type) * 10).rgb());
+}
+
+void FillPictures()
+{
+    for (std::size_t type = 0; type < kPlanetTypeCount; ++type) {
+        QImage picture(150, 150, QImage::Format_RGB32);
+        picture.fill(TypeColour(type));
+        PlanetPictures[type] = picture;
+    }
+}
+
+struct PlanetRow
+{
+    int32_t id;
+    const char* name;
+    const char* description;
+    int16_t x;
+    int16_t y;
+    int32_t systemId;
+    int16_t type;
+};
+
+void AddPlanets(CPlanet_List& planets, std::initializer_list<PlanetRow> rows)
+{
+    for (const PlanetRow& row : rows)
+        planets.Add(row.id, row.name, row.description, row.x, row.y, row.systemId, row.type);
+}
+
+QStringList ListedNames(const platform::ListBox* list)
+{
+    QStringList names;
+    for (int row = 0; row < list->count(); ++row)
+        names << list->item(row)->text();
+    return names;
+}
+
+QPoint RowCentre(const platform::ListBox* list, int row)
+{
+    return list->visualItemRect(list->item(row)).center();
+}
+
+} // namespace
+
+class ViewerWindowTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    // The main window's catalogue, in name order as after a load.
+    CSystem_List systems;
+
+    // What the main window does on a map click with Show Clicked System on.
+    static void MapClick(TForm2& form, int32_t systemId)
+    {
+        SetViewerSystemId(systemId);
+        form.ShowSystemPlanets();
+        form.Show();
+    }
+
+    static void CheckDetails(const TForm2& form, const QString& name, const QString& type,
+                             const QString& coordinates, const QString& description)
+    {
+        QCOMPARE(form.PlanetNameDisp->text(), name);
+        QCOMPARE(form.PlanetTypeDisp->text(), type);
+        QCOMPARE(form.PlanetCoorDisp->text(), coordinates);
+        QCOMPARE(form.PlanetDescDisp->toPlainText(), description);
+    }
+
+    static void CheckPicture(const TForm2& form, std::optional<std::size_t> type)
+    {
+        const QImage& shown = form.PlanetPicDisp->Picture();
+        if (!type) {
+            QVERIFY(shown.isNull());
+            return;
+        }
+        QCOMPARE(shown.size(), QSize(150, 150));
+        QCOMPARE(shown.pixelColor(75, 75), TypeColour(*type));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        systems.Add(7, "Alpha", "A busy system", 120, -45);
+        systems.Add(3, "Borealis", nullptr, -500, 500);
+        systems.Add(9, "Empty Reach", nullptr, 0, 0);
+        systems.Add(5, "Gemini A", nullptr, 10, 20);
+        systems.Add(5, "Gemini B", nullptr, 30, 40);
+    }
+
+    void init()
+    {
+        SystemPlanets.Clear();
+        ViewerSystemId = -1;
+        FillPictures();
+    }
+
+    void Layout()
+    {
+        TForm2 form(systems);
+        QCOMPARE(form.windowTitle(), QStringLiteral("System Viewer"));
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.size(), QSize(539, 337));
+        QCOMPARE(form.minimumSize(), QSize(539, 337));
+        QCOMPARE(form.maximumSize(), QSize(539, 337));
+        QCOMPARE(form.pos(), QPoint(366, 143));
+        QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+        QCOMPARE(form.PlanetListDisp->geometry(), QRect(16, 80, 105, 209));
+        QCOMPARE(form.PlanetPicDisp->geometry(), QRect(368, 40, 150, 150));
+        QCOMPARE(form.PlanetDescDisp->geometry(), QRect(144, 200, 377, 89));
+        QCOMPARE(form.HideButton->geometry(), QRect(168, 304, 121, 25));
+        QCOMPARE(form.HideButton->text(), QStringLiteral("&Close"));
+        QVERIFY(form.PlanetDescDisp->isReadOnly());
+        QCOMPARE(form.PlanetDescDisp->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+        struct Caption
+        {
+            QLabel* label;
+            QPoint at;
+            const char* text;
+            int fontHeight;
+        };
+        const Caption captions[] = {
+            {form.Label1, {24, 16}, "Planets from system:", 16},
+            {form.SysDisp, {184, 16}, "", 20},
+            {form.NbPlanetDisp, {24, 64}, "", 11},
+            {form.Label2, {144, 80}, "Planet Name:", 13},
+            {form.PlanetNameDisp, {240, 80}, "", 13},
+            {form.Label4, {144, 104}, "Planet Type:", 13},
+            {form.PlanetTypeDisp, {235, 104}, "", 13},
+            {form.Label3, {144, 128}, "Coordinates:", 13},
+            {form.PlanetCoorDisp, {235, 128}, "", 13},
+        };
+        for (const Caption& caption : captions) {
+            caption.label->ensurePolished();
+            QCOMPARE(caption.label->pos(), caption.at);
+            QCOMPARE(caption.label->text(), QString::fromLatin1(caption.text));
+            QCOMPARE(caption.label->font().pixelSize(), caption.fontHeight);
+            // A caption shows whole.
+            if (!caption.label->text().isEmpty())
+                QVERIFY2(caption.label->width() >= caption.label->sizeHint().width(),
+                         qPrintable(caption.label->objectName()));
+        }
+
+        // Tab order: the button, the list, the description.
+        QList<QWidget*> chain;
+        QWidget* widget = form.HideButton;
+        do {
+            if (widget->focusPolicy() & Qt::TabFocus)
+                chain << widget;
+            widget = widget->nextInFocusChain();
+        } while (widget != form.HideButton);
+        QCOMPARE(chain, (QList<QWidget*>{form.HideButton, form.PlanetListDisp, form.PlanetDescDisp}));
+
+        AddPlanets(form.AllPlanets, {{1, "One", nullptr, 0, 0, 7, 0}, {2, "Two", nullptr, 0, 0, 7, 0}});
+        MapClick(form, 7);
+        QCOMPARE(form.PlanetListDisp->visualItemRect(form.PlanetListDisp->item(1)).top(), 13);
+        QCOMPARE(form.PlanetListDisp->visualItemRect(form.PlanetListDisp->item(0)).height(), 13);
+    }
+
+    void CreateClearsDescriptionAndReportsNoPictures()
+    {
+        testsupport::TempWorkDir work;
+        testsupport::MessageBoxAnswerer answerer;
+        auto* app = qobject_cast<platform::Application*>(qApp);
+        TForm2* form = app->CreateForm<TForm2>(systems);
+        // No planetpics.dat: one report, no pictures, and the viewer works.
+        QCOMPARE(answerer.texts, QStringList{QStringLiteral("Unknown picture file extension (.)")});
+        QCOMPARE(answerer.captions, QStringList{QStringLiteral("Kestrane")});
+        QCOMPARE(answerer.icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
+        QVERIFY(!form->isVisible());
+        QVERIFY(form->PlanetDescDisp->toPlainText().isEmpty());
+
+        AddPlanets(form->AllPlanets, {{1, "Rock", "Bare", 2, 3, 7, 1}});
+        MapClick(*form, 7);
+        CheckDetails(*form, "Rock", "Desert", "(2,3)", "Bare");
+        CheckPicture(*form, std::nullopt);
+        form->Hide();
+    }
+
+    void PlanetCount_data()
+    {
+        QTest::addColumn<int32_t>("systemId");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("none") << int32_t{9} << "Found 0 planet." << QStringList{};
+        QTest::newRow("one") << int32_t{3} << "Found 1 planet." << QStringList{"Frost"};
+        // Catalogue order, not name order; other systems' planets left out.
+        QTest::newRow("three") << int32_t{7} << "Found 3 planets." << QStringList{"Zeta", "Alpha I", "Mu"};
+        QTest::newRow("no system") << int32_t{-1} << "Found 0 planet." << QStringList{};
+    }
+
+    void PlanetCount()
+    {
+        QFETCH(int32_t, systemId);
+        QFETCH(QString, count);
+        QFETCH(QStringList, names);
+        TForm2 form(systems);
+        AddPlanets(form.AllPlanets, {{1, "Zeta", nullptr, 1, 1, 7, 0},
+                                     {2, "Frost", nullptr, 2, 2, 3, 5},
+                                     {3, "Alpha I", nullptr, 3, 3, 7, 1},
+                                     {4, "Mu", nullptr, 4, 4, 7, 2}});
+        MapClick(form, systemId);
+        QCOMPARE(form.NbPlanetDisp->text(), count);
+        QCOMPARE(ListedNames(form.PlanetListDisp), names);
+        QCOMPARE(SystemPlanets.GetCount(), names.size());
+        for (int32_t i = 0; i < SystemPlanets.GetCount(); ++i)
+            QCOMPARE(QString::fromLatin1(SystemPlanets.GetName(i)), names[i]);
+        if (!names.isEmpty()) {
+            QVERIFY(form.PlanetListDisp->IsSelected(0));
+            QCOMPARE(form.PlanetNameDisp->text(), names[0]);
+        }
+        if (systemId == -1)
+            QCOMPARE(form.windowTitle(), QStringLiteral("System Viewer"));
+    }
+
+    void SystemAndPlanetDetails()
+    {
+        TForm2 form(systems);
+        AddPlanets(form.AllPlanets, {{11, "Cinder", "Hot\r\nand dry", -10, -10, 3, 1},
+                                     {12, "Origin", nullptr, 0, 7, 3, 7},
+                                     {13, "Strange", "Off the chart", 1, 1, 3, 8},
+                                     {14, "Stranger", "Below the chart", 2, 2, 3, -1}});
+        MapClick(form, 3);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Borealis System Map"));
+        QCOMPARE(form.SysDisp->text(), QStringLiteral("Borealis (-500,500)"));
+        QVERIFY(form.SysDisp->width() >= form.SysDisp->sizeHint().width());
+        CheckDetails(form, "Cinder", "Desert", "(-10,-10)", "Hot\nand dry");
+        QCOMPARE(form.PlanetDescDisp->document()->blockCount(), 2);
+        CheckPicture(form, 1);
+
+        // The picture shows on screen too, from the image's top-left corner.
+        QCOMPARE(form.PlanetPicDisp->grab().toImage().pixelColor(0, 0), TypeColour(1));
+
+        QTest::mouseClick(form.PlanetListDisp->viewport(), Qt::LeftButton, {},
+                          RowCentre(form.PlanetListDisp, 1));
+        CheckDetails(form, "Origin", "Temperate", "(0,7)", "");
+        CheckPicture(form, 7);
+
+        // Types outside the eight show no type and no picture.
+        for (int row : {2, 3}) {
+            QTest::mouseClick(form.PlanetListDisp->viewport(), Qt::LeftButton, {},
+                              RowCentre(form.PlanetListDisp, row));
+            QCOMPARE(form.PlanetNameDisp->text(), ListedNames(form.PlanetListDisp)[row]);
+            QCOMPARE(form.PlanetTypeDisp->text(), QString());
+            CheckPicture(form, std::nullopt);
+        }
+        form.Hide();
+    }
+
+    void MouseSelects()
+    {
+        TForm2 form(systems);
+        AddPlanets(form.AllPlanets, {{1, "Ash", "first", 1, 2, 7, 0},
+                                     {2, "Brine", "second", 3, 4, 7, 4},
+                                     {3, "Cobalt", "third", 5, 6, 7, 6}});
+        MapClick(form, 7);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        CheckDetails(form, "Ash", "City", "(1,2)", "first");
+
+        // The press already shows the planet it selects.
+        QTest::mousePress(form.PlanetListDisp->viewport(), Qt::LeftButton, {},
+                          RowCentre(form.PlanetListDisp, 2));
+        CheckDetails(form, "Cobalt", "Swamp", "(5,6)", "third");
+        CheckPicture(form, 6);
+        QTest::mouseRelease(form.PlanetListDisp->viewport(), Qt::LeftButton, {},
+                            RowCentre(form.PlanetListDisp, 2));
+
+        // The right button does not select.
+        QTest::mouseClick(form.PlanetListDisp->viewport(), Qt::RightButton, {},
+                          RowCentre(form.PlanetListDisp, 1));
+        QVERIFY(form.PlanetListDisp->IsSelected(2));
+        CheckDetails(form, "Cobalt", "Swamp", "(5,6)", "third");
+
+        // Below the last planet nothing is selected and nothing changes.
+        QTest::mouseClick(form.PlanetListDisp->viewport(), Qt::LeftButton, {}, QPoint(20, 150));
+        CheckDetails(form, "Cobalt", "Swamp", "(5,6)", "third");
+        form.Hide();
+    }
+
+    void KeyboardSelects()
+    {
+        TForm2 form(systems);
+        AddPlanets(form.AllPlanets, {{1, "Ash", "first", 1, 2, 7, 0},
+                                     {2, "Brine", "second", 3, 4, 7, 4},
+                                     {3, "Cobalt", "third", 5, 6, 7, 6}});
+        MapClick(form, 7);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.PlanetListDisp->setFocus();
+
+        // Key down sees the selection from before the key, key up the new one.
+        QTest::keyPress(form.PlanetListDisp, Qt::Key_Down);
+        QVERIFY(form.PlanetListDisp->IsSelected(1));
+        CheckDetails(form, "Ash", "City", "(1,2)", "first");
+        QTest::keyRelease(form.PlanetListDisp, Qt::Key_Down);
+        CheckDetails(form, "Brine", "Ocean", "(3,4)", "second");
+        CheckPicture(form, 4);
+
+        // First-letter search: the character goes to the list after the
+        // handlers, the key release shows the planet found.
+        QTest::keyPress(form.PlanetListDisp, Qt::Key_C, {}, -1);
+        QVERIFY(form.PlanetListDisp->IsSelected(2));
+        CheckDetails(form, "Brine", "Ocean", "(3,4)", "second");
+        QTest::keyRelease(form.PlanetListDisp, Qt::Key_C);
+        CheckDetails(form, "Cobalt", "Swamp", "(5,6)", "third");
+
+        QTest::keyClick(form.PlanetListDisp, Qt::Key_Home);
+        CheckDetails(form, "Ash", "City", "(1,2)", "first");
+        form.Hide();
+    }
+
+    void SystemWithoutPlanetsKeepsTypeAndPicture()
+    {
+        TForm2 form(systems);
+        AddPlanets(form.AllPlanets, {{1, "Vapour", "Bands", 4, -4, 7, 3}});
+
+        // Nothing shown yet: both blank.
+        MapClick(form, 9);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Empty Reach System Map"));
+        QCOMPARE(form.SysDisp->text(), QStringLiteral("Empty Reach (0,0)"));
+        CheckDetails(form, "", "", "", "");
+        CheckPicture(form, std::nullopt);
+
+        MapClick(form, 7);
+        CheckDetails(form, "Vapour", "Gas", "(4,-4)", "Bands");
+
+        MapClick(form, 9);
+        QCOMPARE(form.NbPlanetDisp->text(), QStringLiteral("Found 0 planet."));
+        QCOMPARE(form.PlanetListDisp->count(), 0);
+        CheckDetails(form, "", "Gas", "", "");
+        CheckPicture(form, 3);
+        form.Hide();
+    }
+
+    void UnknownSystemKeepsCaption()
+    {
+        TForm2 form(systems);
+        AddPlanets(form.AllPlanets, {{1, "Stray", nullptr, 1, 1, 42, 2}, {2, "Home", nullptr, 1, 1, 7, 2}});
+        MapClick(form, 7);
+        // No system 42 in the catalogue: the caption stays, its planets list.
+        MapClick(form, 42);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Alpha System Map"));
+        QCOMPARE(form.SysDisp->text(), QStringLiteral("Alpha (120,-45)"));
+        QCOMPARE(ListedNames(form.PlanetListDisp), QStringList{"Stray"});
+        form.Hide();
+    }
+
+    void SameIdentifierTwice()
+    {
+        TForm2 form(systems);
+        AddPlanets(form.AllPlanets, {{1, "Castor", nullptr, 1, 1, 5, 5}, {2, "Pollux", nullptr, 2, 2, 5, 6}});
+        MapClick(form, 5);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Gemini A System Map"));
+        QCOMPARE(form.SysDisp->text(), QStringLiteral("Gemini A (10,20)"));
+        QCOMPARE(ListedNames(form.PlanetListDisp), (QStringList{"Castor", "Pollux"}));
+        QCOMPARE(form.NbPlanetDisp->text(), QStringLiteral("Found 2 planets."));
+        form.Hide();
+    }
+
+    void ShownTwiceAndClosed()
+    {
+        TForm2 form(systems);
+        AddPlanets(form.AllPlanets, {{1, "Ash", "first", 1, 2, 7, 0}, {2, "Brine", "second", 3, 4, 7, 4}});
+        MapClick(form, 7);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::mouseClick(form.PlanetListDisp->viewport(), Qt::LeftButton, {},
+                          RowCentre(form.PlanetListDisp, 1));
+        CheckDetails(form, "Brine", "Ocean", "(3,4)", "second");
+
+        // While visible, a second map click refills once; the first planet
+        // is selected again.
+        MapClick(form, 7);
+        QCOMPARE(ListedNames(form.PlanetListDisp), (QStringList{"Ash", "Brine"}));
+        QVERIFY(form.PlanetListDisp->IsSelected(0));
+        QVERIFY(!form.PlanetListDisp->IsSelected(1));
+        CheckDetails(form, "Ash", "City", "(1,2)", "first");
+
+        QTest::mouseClick(form.HideButton, Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+
+        // Closed, then the same system clicked again: the same contents.
+        QTest::mouseClick(form.PlanetListDisp->viewport(), Qt::LeftButton, {},
+                          RowCentre(form.PlanetListDisp, 1));
+        MapClick(form, 7);
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.windowTitle(), QStringLiteral("Alpha System Map"));
+        QCOMPARE(ListedNames(form.PlanetListDisp), (QStringList{"Ash", "Brine"}));
+        QCOMPARE(SystemPlanets.GetCount(), 2);
+        QCOMPARE(form.NbPlanetDisp->text(), QStringLiteral("Found 2 planets."));
+        QVERIFY(form.PlanetListDisp->IsSelected(0));
+        CheckDetails(form, "Ash", "City", "(1,2)", "first");
+
+        // The close box hides it as well.
+        form.close();
+        QVERIFY(!form.isVisible());
+    }
+
+    void CopiesOutliveTheCatalogue()
+    {
+        TForm2 form(systems);
+        AddPlanets(form.AllPlanets, {{1, "Ash", "first", 1, 2, 7, 0}});
+        MapClick(form, 7);
+        // The catalogue loading empties AllPlanets; the shown list keeps its copies.
+        form.AllPlanets.Clear();
+        QTest::mouseClick(form.PlanetListDisp->viewport(), Qt::LeftButton, {},
+                          RowCentre(form.PlanetListDisp, 0));
+        CheckDetails(form, "Ash", "City", "(1,2)", "first");
+        form.Hide();
+    }
+
+    void SettingTheSystemOnlyStoresIt()
+    {
+        TForm2 form(systems);
+        AddPlanets(form.AllPlanets, {{1, "Ash", nullptr, 1, 2, 7, 0}});
+        form.SetViewerSystemId(7);
+        QCOMPARE(ViewerSystemId, 7);
+        QCOMPARE(form.PlanetListDisp->count(), 0);
+        QCOMPARE(form.windowTitle(), QStringLiteral("System Viewer"));
+        SetViewerSystemId(3);
+        QCOMPARE(ViewerSystemId, 3);
+        // Showing the window fills it.
+        form.Show();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Borealis System Map"));
+        form.Hide();
+    }
+
+    void Screenshot()
+    {
+        // The sample pictures, as the program finds them in its folder.
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QStringLiteral(KESTRANE_SOURCE_DIR "/sample")));
+        testsupport::MessageBoxAnswerer answerer;
+        TForm2 form(systems);
+        form.RunCreate();
+        QDir::setCurrent(previous);
+        QCOMPARE(answerer.texts, QStringList{});
+
+        AddPlanets(form.AllPlanets,
+                   {{1, "Verdance", "Rolling plains and shallow seas.\r\nA friendly world for settlers.", -3,
+                     7, 7, 7},
+                    {2, "Kharun", nullptr, 5, -2, 7, 1},
+                    {3, "Tethys", nullptr, 8, 8, 7, 4}});
+        MapClick(form, 7);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(!form.PlanetPicDisp->Picture().isNull());
+
+        const QString dir = QStringLiteral(KESTRANE_SCREENSHOT_DIR);
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(form.grab().save(dir + QStringLiteral("/viewer.png")));
+        form.Hide();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    platform::Application app(argc, argv);
+    app.SetTitle(QStringLiteral("Kestrane"));
+    ViewerWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "viewer_window_test.moc"
