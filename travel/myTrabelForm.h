@@ -19,7 +19,7 @@ class TTravelForm final : public platform::Form
     Q_OBJECT
 
 public:
-    // Hyperspeed × 40 must stay a signed 32-bit value, so faster drives are
+    // Hyperspeed x 40 must stay a signed 32-bit value, so faster drives are
     // refused like 0.
     static constexpr int32_t kMaxHyperspeed = std::numeric_limits<int32_t>::max() / 40;
 
@@ -39,7 +39,8 @@ public:
 
     // 0: no pick under way, 1: waiting for the start system, 2: for the target.
     int32_t PickMode = 0;
-    // Positions in the systems catalogue, -1 for none.
+    // Positions in the systems catalogue, -1 for none. A reload may leave one
+    // at or past the end; it then shows as not picked until the list grows back.
     int32_t StartIndex = -1;
     int32_t TargetIndex = -1;
     int32_t Hyperspeed = 1;
