@@ -63,6 +63,29 @@ void UpdateCheck(GzipReader& reader, const Bytef* from)
     reader.checkValue = static_cast<uint32_t>(crc32(reader.checkValue, from, n));
 }
 
+constexpr int64_t kMinimumCapacity = 16384;
+// Deflate expands at most about 1032 to 1.
+constexpr int64_t kMaxExpansion = 1032;
+
+// Room for the whole output when the input is one member: its trailer's last
+// four bytes give the decoded length (modulo 2^32). The room is one byte more,
+// so that the read which finds the end needs no growth. Several members or a
+// trailer that says less only mean that the output grows as it goes.
+int64_t InitialCapacity(const char* input, int32_t size)
+{
+    int64_t capacity = kMinimumCapacity;
+    if (size >= 18) {
+        const auto* tail = reinterpret_cast<const unsigned char*>(input) + size - 4;
+        const int64_t stored =
+            int64_t{tail[0]} | int64_t{tail[1]} << 8 | int64_t{tail[2]} << 16 | int64_t{tail[3]} << 24;
+        const int64_t plausible =
+            std::min<int64_t>(kMaxExpansion * size, std::numeric_limits<int32_t>::max() - 1);
+        if (stored <= plausible)
+            capacity = std::max(capacity, stored + 1);
+    }
+    return capacity;
+}
+
 } // namespace
 
 int32_t mFILE::Read(void* destination, int32_t n)
@@ -258,8 +281,13 @@ std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inpu
 
         // The output doubles as it fills, so large answers cost linear time.
         constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
-        int64_t capacity = std::clamp<int64_t>(int64_t{4} * file.size, 16384, int64_t{1} << 24);
-        auto output = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
+        int64_t capacity = InitialCapacity(file.data.get(), file.size);
+        std::unique_ptr<char[]> output(new (std::nothrow) char[static_cast<std::size_t>(capacity)]);
+        if (!output) {
+            // The size hint came from the input and may be a lie: start small.
+            capacity = kMinimumCapacity;
+            output = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
+        }
         int64_t length = 0;
         for (;;) {
             if (length == capacity) {

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -23,11 +24,34 @@ bool GlobalInit()
     return initialised;
 }
 
+// Room reserved up front from Content-Length is capped: the header may lie.
+constexpr curl_off_t kMaxReserveBytes = curl_off_t{256} << 20;
+// Larger reads than curl's 16 KiB default: fewer calls for large answers.
+constexpr long kReceiveBufferBytes = 256L << 10;
+
 struct Sink
 {
+    CURL* easy;
     std::vector<char>* body;
+    bool reserved = false;
     bool outOfMemory = false;
 };
+
+// Reserves the announced body size once, so that the body is not moved again
+// and again as it grows.
+void ReserveAnnouncedLength(Sink& sink)
+{
+    sink.reserved = true;
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(sink.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK ||
+        announced <= 0)
+        return;
+    try {
+        sink.body->reserve(static_cast<std::size_t>(std::min(announced, kMaxReserveBytes)));
+    } catch (const std::bad_alloc&) {
+        // Only a hint: the body still grows as it arrives.
+    }
+}
 
 std::size_t WriteBody(char* bytes, std::size_t size, std::size_t count, void* user)
 {
@@ -36,6 +60,8 @@ std::size_t WriteBody(char* bytes, std::size_t size, std::size_t count, void* us
     // Anything beyond 2 GiB is dropped as if the connection had broken there.
     if (n > kMaxBodyBytes - sink->body->size())
         return 0;
+    if (!sink->reserved)
+        ReserveAnnouncedLength(*sink);
     try {
         sink->body->insert(sink->body->end(), bytes, bytes + n);
     } catch (const std::bad_alloc&) {
@@ -76,8 +102,8 @@ HttpGetResult HttpGet(const char* url)
         headers.reset(longer);
     }
 
-    Sink sink{&result.body};
     CURL* h = easy.get();
+    Sink sink{h, &result.body};
     curl_easy_setopt(h, CURLOPT_URL, url);
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, "ZOVM");
@@ -86,6 +112,7 @@ HttpGetResult HttpGet(const char* url)
     // curl undoes no content encoding; the caller recognises gzip itself.
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
