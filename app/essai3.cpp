@@ -191,7 +191,7 @@ void TForm1::LoadCatalogue(int32_t mode)
     if (mode == 1) {
         busy.emplace();
         const int32_t k = Config ? Config->Find(DataServerAddressKey) : -1;
-        address = k != -1 ? Config->GetValue(k) : DefaultDataServerAddress;
+        address = DataServerAddress(k != -1 ? Config->GetValue(k) : nullptr);
     }
     std::vector<std::string> failures;
 

@@ -66,6 +66,21 @@ void ListBox::keyPressEvent(QKeyEvent* event)
     if (!event->text().isEmpty() && event->text().front().isPrint())
         Q_EMIT KeyPress(event->text());
     QListWidget::keyPressEvent(event);
+    // A navigation key always leaves a line selected, even when it lands on
+    // the line that was current but not selected.
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (selectedItems().isEmpty() && currentRow() >= 0)
+            Select(currentRow());
+        break;
+    default:
+        break;
+    }
 }
 
 void ListBox::keyReleaseEvent(QKeyEvent* event)

@@ -2,6 +2,7 @@
 
 #include "app/essai3.h"
 #include "platform/Application.h"
+#include "platform/Image.h"
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>
@@ -29,7 +30,8 @@ public:
         CreateKestraneWindows(*App());
         Form1->LoadCatalogue(0);
         Form1->show();
-        QTest::qWaitForWindowExposed(Form1);
+        if (!QTest::qWaitForWindowExposed(Form1))
+            qWarning("the main window was not exposed");
     }
     ~KestraneRun()
     {
@@ -57,8 +59,12 @@ public:
     }
     static void MoveOverMap(int x, int y) { QTest::mouseMove(Form1->GalaxyPicDisp, QPoint(x, y)); }
 
+    // Every message box shown since the start, answered with its default button.
+    const testsupport::MessageBoxAnswerer& Reports() const { return *answerer_; }
+
 private:
     testsupport::TempWorkDir workDir_;
+    std::unique_ptr<testsupport::MessageBoxAnswerer> answerer_ = std::make_unique<testsupport::MessageBoxAnswerer>();
 };
 
 // Test programs that need the application's exception report run with the

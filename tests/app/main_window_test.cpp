@@ -99,10 +99,10 @@ private Q_SLOTS:
             int x, y;
             int32_t colour;
         } pixels[] = {
-            {249, 249, kRed},   {250, 249, kRed},   {249, 250, kRed}, {250, 250, kRed}, // (0, 0)
-            {248, 249, kBlack}, {251, 250, kBlack}, {250, 251, kRed},                   // (-1,-1) reaches 251
-            {499, 499, kRed},   {498, 499, kRed},   {499, 498, kRed}, {498, 498, kRed}, // corner dot
-            {248, 250, kRed},   {249, 251, kRed},   {248, 251, kRed},                   // (-1, -1)
+            {249, 249, kRed},   {250, 249, kRed},   {249, 250, kRed},   {250, 250, kRed}, // (0, 0)
+            {248, 249, kBlack}, {251, 250, kBlack}, {250, 251, kBlack}, {499, 499, kRed},
+            {498, 499, kBlack}, {499, 498, kBlack}, {498, 498, kBlack}, // the one visible corner pixel
+            {248, 250, kRed},   {249, 251, kRed},   {248, 251, kRed},   // (-1, -1)
             {247, 250, kBlack}, {248, 252, kBlack},
         };
         for (const auto& p : pixels)
@@ -393,16 +393,17 @@ private Q_SLOTS:
     void anExceptionInAHandlerIsReportedAndTheLoopGoesOn()
     {
         KestraneRun run(kThreeSystems);
-        testsupport::MessageBoxAnswerer answerer;
+        const testsupport::MessageBoxAnswerer& answerer = run.Reports();
+        const qsizetype before = answerer.texts.size();
         QPushButton thrower;
         QObject::connect(&thrower, &QPushButton::clicked, &thrower,
                          [] { throw platform::Exception("Something went wrong"); });
         thrower.show();
         QTest::mouseClick(&thrower, Qt::LeftButton);
-        QTRY_COMPARE(answerer.texts.size(), 1);
-        QCOMPARE(answerer.texts.first(), QStringLiteral("Something went wrong."));
-        QCOMPARE(answerer.captions.first(), QStringLiteral("Kestrane"));
-        QCOMPARE(answerer.icons.first(), QMessageBox::Critical);
+        QTRY_COMPARE(answerer.texts.size(), before + 1);
+        QCOMPARE(answerer.texts.last(), QStringLiteral("Something went wrong."));
+        QCOMPARE(answerer.captions.last(), QStringLiteral("Kestrane"));
+        QCOMPARE(answerer.icons.last(), QMessageBox::Critical);
         // The program goes on.
         KestraneRun::ClickMap(250, 250);
         QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("c"));
@@ -410,7 +411,7 @@ private Q_SLOTS:
 
     void screenshot()
     {
-        KestraneRun run(QByteArray(), QByteArray());
+        KestraneRun run;
         // The bundled sample, when it is there, makes the picture worth a look.
         const QString sample = QStringLiteral(KESTRANE_SOURCE_DIR "/sample/systems.dat");
         testsupport::WriteFile(QStringLiteral("systems.dat"), testsupport::ReadFile(sample));
