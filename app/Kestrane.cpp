@@ -24,7 +24,7 @@ int RunKestrane(int argc, char** argv)
     platform::Application application(argc, argv);
     try {
         application.SetTitle(QStringLiteral("Kestrane"));
-        application.setWindowIcon(QIcon(QStringLiteral(":/kestrane/product.png")));
+        application.setWindowIcon(QIcon(ProductPicture()));
         CreateKestraneWindows(application);
         Form1->LoadCatalogue(0);
         application.Run();
