@@ -417,6 +417,13 @@ private Q_SLOTS:
         // The close box hides it as well.
         form.close();
         QVERIFY(!form.isVisible());
+
+        // So does the button's accelerator.
+        MapClick(form, 7);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(form.PlanetListDisp, Qt::Key_C, Qt::AltModifier);
+        // The accelerator presses the button visibly, then clicks it.
+        QTRY_VERIFY(!form.isVisible());
     }
 
     void CopiesOutliveTheCatalogue()
