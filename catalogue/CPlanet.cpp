@@ -85,27 +85,31 @@ void CPlanet_List::Clear()
 int32_t CPlanet_List::Add(int32_t id, const char* name, const char* description, int16_t x, int16_t y,
                           int32_t systemId, int16_t type)
 {
-    AddOwned(id, texts.Store(name, TextLength(name)), texts.Store(description, TextLength(description)), x, y,
-             systemId, type);
+    const std::size_t nameLength = TextLength(name);
+    const std::size_t descriptionLength = TextLength(description);
+    AddOwned(id, texts.Store(name, nameLength), nameLength, texts.Store(description, descriptionLength),
+             descriptionLength, x, y, systemId, type);
     return 0;
 }
 
-void CPlanet_List::AddOwned(int32_t id, const char* name, const char* description, int16_t x, int16_t y,
-                            int32_t systemId, int16_t type)
+void CPlanet_List::AddOwned(int32_t id, const char* name, std::size_t nameLength, const char* description,
+                            std::size_t descriptionLength, int16_t x, int16_t y, int32_t systemId,
+                            int16_t type)
 {
     blockCount = GrownBlockCount(count, blockCount);
-    items.push_back(Record{
-        name, description, CPlanet::IsValidId(id) ? id : 0, CPlanet::IsValidId(systemId) ? systemId : 0,
-        CPlanet::IsValidPosition(x) ? x : int16_t{0}, CPlanet::IsValidPosition(y) ? y : int16_t{0}, type});
+    items.push_back(Record{name, description, HeldLength(nameLength), HeldLength(descriptionLength),
+                           CPlanet::IsValidId(id) ? id : 0, CPlanet::IsValidId(systemId) ? systemId : 0,
+                           CPlanet::IsValidPosition(x) ? x : int16_t{0},
+                           CPlanet::IsValidPosition(y) ? y : int16_t{0}, type});
     ++count;
 }
 
 void CPlanet_List::Load(const char* fileName)
 {
     ReadCatalogue(kPlanetLayout, fileName, texts, [this](const FieldValue* field) {
-        AddOwned(field[0].number, field[5].text, field[6].text, static_cast<int16_t>(field[1].number),
-                 static_cast<int16_t>(field[2].number), field[3].number,
-                 static_cast<int16_t>(field[4].number));
+        AddOwned(field[0].number, field[5].text, field[5].length, field[6].text, field[6].length,
+                 static_cast<int16_t>(field[1].number), static_cast<int16_t>(field[2].number),
+                 field[3].number, static_cast<int16_t>(field[4].number));
     });
 }
 
@@ -121,8 +125,8 @@ bool CPlanet_List::Save(const char* fileName) const
         // Every listed record has both texts; an absent
         // one is written as empty rather than failing.
         field[5].text = record.name;
-        field[5].length = TextLength(record.name);
+        field[5].length = FullLength(record.name, record.nameLength);
         field[6].text = record.description;
-        field[6].length = TextLength(record.description);
+        field[6].length = FullLength(record.description, record.descriptionLength);
     });
 }

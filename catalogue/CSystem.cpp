@@ -68,16 +68,19 @@ void CSystem_List::Clear()
 
 int32_t CSystem_List::Add(int32_t id, const char* name, const char* description, int16_t x, int16_t y)
 {
-    AddOwned(id, texts.Store(name, TextLength(name)), texts.Store(description, TextLength(description)), x,
-             y);
+    const std::size_t nameLength = TextLength(name);
+    const std::size_t descriptionLength = TextLength(description);
+    AddOwned(id, texts.Store(name, nameLength), nameLength, texts.Store(description, descriptionLength),
+             descriptionLength, x, y);
     return 0;
 }
 
-void CSystem_List::AddOwned(int32_t id, const char* name, const char* description, int16_t x, int16_t y)
+void CSystem_List::AddOwned(int32_t id, const char* name, std::size_t nameLength, const char* description,
+                            std::size_t descriptionLength, int16_t x, int16_t y)
 {
     blockCount = GrownBlockCount(count, blockCount);
-    items.push_back(Record{name, description, CSystem::IsValidId(id) ? id : 0,
-                           CSystem::IsValidCoordinate(x) ? x : int16_t{0},
+    items.push_back(Record{name, description, HeldLength(nameLength), HeldLength(descriptionLength),
+                           CSystem::IsValidId(id) ? id : 0, CSystem::IsValidCoordinate(x) ? x : int16_t{0},
                            CSystem::IsValidCoordinate(y) ? y : int16_t{0}});
     ++count;
 }
@@ -91,8 +94,8 @@ int32_t CSystem_List::SortByName()
 void CSystem_List::Load(const char* fileName)
 {
     ReadCatalogue(kSystemLayout, fileName, texts, [this](const FieldValue* field) {
-        AddOwned(field[0].number, field[3].text, field[4].text, static_cast<int16_t>(field[1].number),
-                 static_cast<int16_t>(field[2].number));
+        AddOwned(field[0].number, field[3].text, field[3].length, field[4].text, field[4].length,
+                 static_cast<int16_t>(field[1].number), static_cast<int16_t>(field[2].number));
     });
 }
 
@@ -106,8 +109,8 @@ bool CSystem_List::Save(const char* fileName) const
         // Every listed record has both texts; an absent
         // one is written as empty rather than failing.
         field[3].text = record.name;
-        field[3].length = TextLength(record.name);
+        field[3].length = FullLength(record.name, record.nameLength);
         field[4].text = record.description;
-        field[4].length = TextLength(record.description);
+        field[4].length = FullLength(record.description, record.descriptionLength);
     });
 }

@@ -85,6 +85,8 @@ private:
     {
         const char* name;
         const char* description;
+        uint32_t nameLength;
+        uint32_t descriptionLength;
         int32_t id;
         int16_t x;
         int16_t y;
@@ -92,7 +94,8 @@ private:
 
     static std::size_t Slot(int32_t index) { return static_cast<std::size_t>(index); }
     // Appends a record whose texts the list already owns.
-    void AddOwned(int32_t id, const char* name, const char* description, int16_t x, int16_t y);
+    void AddOwned(int32_t id, const char* name, std::size_t nameLength, const char* description,
+                  std::size_t descriptionLength, int16_t x, int16_t y);
 
     int32_t blockCount = 0;
     int32_t count = 0;

@@ -15,9 +15,6 @@
 
 namespace {
 
-// The most fields a record layout has.
-constexpr std::size_t kMaxWrittenFields = 8;
-constexpr std::size_t kWriteBufferSize = 256 * 1024;
 // A text-mode read takes this byte (control-Z) as the end of the file.
 constexpr char kEndOfFile = 26;
 
@@ -243,7 +240,7 @@ FieldWriter::FieldWriter(const char* fileName)
         return;
     OrExitOnOutOfMemory([&] {
         target = ReplacedFile(fileName);
-        buffer = std::make_unique_for_overwrite<char[]>(kWriteBufferSize);
+        buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
     });
     // A replaced file keeps its permissions, and one that may not be written
     // to must not be replaced either.
@@ -272,49 +269,28 @@ FieldWriter::~FieldWriter()
     }
 }
 
-void FieldWriter::Write(FieldKind kind, const FieldValue& value)
+void FieldWriter::PutText(const char* text, std::size_t length)
 {
-    if (kind == FieldKind::Number32 || kind == FieldKind::Number16) {
-        if (kWriteBufferSize - used < 1 + kDecimalBufferSize)
-            Flush();
-        char* const cursor = buffer.get() + used;
-        cursor[0] = kSeparator;
-        IntToDecimal(value.number, cursor + 1);
-        used += 1 + std::strlen(cursor + 1);
-        return;
-    }
-    Put(&kSeparator, 1);
-    const char* text = value.text;
-    std::size_t left = value.length;
-    if (text == nullptr || left == 0)
-        return;
     // Line ends are CR LF on disk.
-    while (const void* found = std::memchr(text, '\n', left)) {
+    while (const void* found = std::memchr(text, '\n', length)) {
         const auto before = static_cast<std::size_t>(static_cast<const char*>(found) - text);
         Put(text, before);
         Put("\r\n", 2);
         text += before + 1;
-        left -= before + 1;
+        length -= before + 1;
     }
-    Put(text, left);
+    Put(text, length);
 }
 
-void FieldWriter::Finish()
+void FieldWriter::PutLarge(const char* bytes, std::size_t length)
 {
-    Put(&kSeparator, 1);
-}
-
-void FieldWriter::Put(const char* bytes, std::size_t length)
-{
-    if (kWriteBufferSize - used < length) {
-        Flush();
-        if (length > kWriteBufferSize) {
-            failed = failed || !WriteAll(fd, bytes, length);
-            return;
-        }
+    Flush();
+    if (length > kBufferSize) {
+        failed = failed || !WriteAll(fd, bytes, length);
+        return;
     }
-    std::memcpy(buffer.get() + used, bytes, length);
-    used += length;
+    std::memcpy(buffer.get(), bytes, length);
+    used = length;
 }
 
 void FieldWriter::Flush()
@@ -337,23 +313,4 @@ bool FieldWriter::Commit()
         return false;
     }
     return true;
-}
-
-bool WriteCatalogueFile(const char* fileName, const FieldKind* layout, std::size_t fieldCount, int32_t count,
-                        RecordSource source, void* context)
-{
-    if (fieldCount > kMaxWrittenFields)
-        return false;
-    FieldWriter writer(fileName);
-    if (!writer.IsOpen())
-        return false;
-    std::array<FieldValue, kMaxWrittenFields> values{};
-    for (int32_t index = 0; index < count; ++index) {
-        source(context, index, values.data());
-        for (std::size_t i = 0; i < fieldCount; ++i)
-            writer.Write(layout[i], values[i]);
-    }
-    if (count > 0)
-        writer.Finish();
-    return writer.Commit();
 }

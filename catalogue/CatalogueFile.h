@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/TextStore.h"
+#include "common/IntToDecimal.h"
 #include "common/UnescapeNewlines.h"
 
 #include <array>
@@ -10,6 +11,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The catalogue file syntax shared by systems.dat and planets.dat: every field
 // preceded by "|", numbers in signed decimal, texts up to the next "|", one
@@ -60,6 +65,18 @@ inline constexpr std::size_t kMaxDescriptionLength = 4095;
 // Bytes after the end of a file's buffer: the sentinel "|" and room for the
 // text scan to read a whole word from any position up to it.
 inline constexpr std::size_t kReadPadding = 16;
+
+// Marks the bytes of word that are zero with their high bit, the first byte
+// in memory being the low one. Only the lowest mark is sure to be right (a
+// borrow can mark a byte above a zero one), which is all that finding the
+// first zero needs.
+constexpr uint64_t ZeroBytes(uint64_t word)
+{
+    static_assert(std::endian::native == std::endian::little, "the scans read words low byte first");
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHighs = 0x8080808080808080;
+    return (word - kOnes) & ~word & kHighs;
+}
 
 // The fields of a file as a text-mode read sees them: the whole file in
 // memory, each CR LF taken as LF, nothing from the first byte 26 on. The hot
@@ -117,53 +134,74 @@ public:
 private:
     bool ReadNumber(int32_t& value)
     {
-        // Most numbers are a few digits right after the "|"; nine digits
-        // cannot leave the 32-bit range. Everything else takes the long way.
+        // Most numbers are one to seven digits right after the "|", maybe
+        // after a minus sign: those are read from one word without a branch
+        // per digit (seven digits cannot leave the 32-bit range). Everything
+        // else takes the long way.
         const bool negative = *pos == '-';
-        char* p = pos + (negative ? 1 : 0);
-        char* const digits = p;
-        auto digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
-        uint32_t magnitude = 0;
-        while (digit <= 9 && p - digits < 9) {
-            magnitude = magnitude * 10 + digit;
-            ++p;
-            digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
-        }
-        if (p == digits || digit <= 9)
+        char* const digits = pos + (negative ? 1 : 0);
+        constexpr uint64_t kZeros = 0x3030303030303030; // eight '0' characters
+        uint64_t word = 0;
+        std::memcpy(&word, digits, sizeof word);
+        // A byte below '0' borrows its high bit into place, one above '9'
+        // carries it; only the first mark matters, and digits below it
+        // neither borrow nor carry.
+        const uint64_t others = ((word + 0x4646464646464646) | (word - kZeros)) & 0x8080808080808080;
+        const auto length = others != 0 ? static_cast<unsigned>(std::countr_zero(others)) / 8 : 8u;
+        if (length == 0 || length == 8)
             return ReadNumberSlowly(value);
-        pos = p;
+        // Shift the digits to the top of the word behind leading '0's, then
+        // combine them pairwise into the value.
+        const unsigned shift = 8 * (8 - length);
+        uint64_t number = ((word << shift) | (kZeros >> (64 - shift))) - kZeros;
+        number = number * 10 + (number >> 8);
+        number = (((number & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+                  (((number >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+                 32;
+        const auto magnitude = static_cast<int32_t>(number);
+        pos = digits + length;
         // Reading digits looks at the character after them, so digits that
         // run to the last byte meet the end (the sentinel there is no digit).
-        if (p == end)
+        if (pos == end)
             endMet = true;
-        value = negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
+        value = negative ? -magnitude : magnitude;
         return true;
     }
 
     bool ReadNumberSlowly(int32_t& value);
 
-    // Marks the bytes of word that are zero with their high bit. Only the
-    // lowest mark is sure to be right (a borrow can mark a byte above a zero
-    // one), which is all that finding the first one needs.
-    static constexpr uint64_t ZeroBytes(uint64_t word)
+    // The bytes among the kScanWidth at p that stop the scan of a text: its
+    // closing "|", and the zero byte and backslash it must take note of. Bit
+    // (or high bit of byte) k marks byte k; the lowest mark is the first stop.
+#if defined(__SSE2__)
+    static constexpr std::size_t kScanWidth = 16;
+    static uint32_t TextStops(const char* p)
     {
-        constexpr uint64_t kOnes = 0x0101010101010101;
-        constexpr uint64_t kHighs = 0x8080808080808080;
-        return (word - kOnes) & ~word & kHighs;
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(kSeparator)),
+                                                        _mm_cmpeq_epi8(bytes, _mm_setzero_si128())),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+        return static_cast<uint32_t>(_mm_movemask_epi8(stops));
     }
-
-    // The bytes among the eight at p that stop the scan of a text: its
-    // closing "|", and the zero byte and backslash it must take note of. The
-    // first of them is the lowest mark.
+    static std::size_t FirstStop(uint32_t stops)
+    {
+        return static_cast<std::size_t>(std::countr_zero(stops));
+    }
+#else
+    static constexpr std::size_t kScanWidth = 8;
     static uint64_t TextStops(const char* p)
     {
-        static_assert(std::endian::native == std::endian::little, "the text scan reads words low byte first");
         constexpr uint64_t kOnes = 0x0101010101010101;
         uint64_t word = 0;
         std::memcpy(&word, p, sizeof word);
         return ZeroBytes(word) | ZeroBytes(word ^ (kOnes * static_cast<unsigned char>(kSeparator))) |
                ZeroBytes(word ^ (kOnes * static_cast<unsigned char>('\\')));
     }
+    static std::size_t FirstStop(uint64_t stops)
+    {
+        return static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+    }
+#endif
 
     bool ReadText(std::size_t maxLength, bool unescape, FieldValue& value)
     {
@@ -181,12 +219,12 @@ private:
         char* zero = nullptr;
         char* backslash = nullptr;
         for (;;) {
-            const uint64_t stops = TextStops(p);
+            const auto stops = TextStops(p);
             if (stops == 0) {
-                p += 8;
+                p += kScanWidth;
                 continue;
             }
-            p += std::countr_zero(stops) / 8;
+            p += FirstStop(stops);
             if (*p == kSeparator || p == end)
                 break;
             if (*p == '\\') {
@@ -240,14 +278,58 @@ public:
 
     // False when the temporary file could not be made; nothing is written then.
     bool IsOpen() const { return fd >= 0; }
-    void Write(FieldKind kind, const FieldValue& value);
+
+    // The "|" before the field, then the field: a number in IntToDecimal's
+    // form, a text as held with each LF written as CR LF.
+    template <FieldKind Kind> void Write(const FieldValue& value)
+    {
+        if constexpr (Kind == FieldKind::Number32 || Kind == FieldKind::Number16) {
+            if (kBufferSize - used < 1 + kDecimalBufferSize)
+                Flush();
+            char* const cursor = buffer.get() + used;
+            cursor[0] = kSeparator;
+            IntToDecimal(value.number, cursor + 1);
+            used += 1 + TextInBufferLength(cursor + 1);
+        } else {
+            Put(&kSeparator, 1);
+            if (value.text != nullptr && value.length != 0)
+                PutText(value.text, value.length);
+        }
+    }
+
     // The "|" that closes the last record of a non-empty file.
-    void Finish();
+    void Finish() { Put(&kSeparator, 1); }
     // True when every byte reached the disk and the file took the old one's place.
     bool Commit();
 
 private:
-    void Put(const char* bytes, std::size_t length);
+    static constexpr std::size_t kBufferSize = 256 * 1024;
+
+    // The length of the text IntToDecimal left at p, whose buffer it filled
+    // with zeros after the text: the first zero byte among the next 16.
+    static std::size_t TextInBufferLength(const char* p)
+    {
+        uint64_t low = 0;
+        uint64_t high = 0;
+        std::memcpy(&low, p, sizeof low);
+        std::memcpy(&high, p + 8, sizeof high);
+        if (const uint64_t zeros = ZeroBytes(low))
+            return static_cast<std::size_t>(std::countr_zero(zeros) / 8);
+        return 8 + static_cast<std::size_t>(std::countr_zero(ZeroBytes(high)) / 8);
+    }
+
+    void Put(const char* bytes, std::size_t length)
+    {
+        if (kBufferSize - used < length) {
+            PutLarge(bytes, length);
+            return;
+        }
+        std::memcpy(buffer.get() + used, bytes, length);
+        used += length;
+    }
+
+    void PutText(const char* text, std::size_t length);
+    void PutLarge(const char* bytes, std::size_t length);
     void Flush();
 
     std::string target;
@@ -293,20 +375,21 @@ void ReadCatalogue(FieldLayout<Kinds...>, const char* fileName, TextStore& texts
     }
 }
 
-// Fills the values of the record at an index.
-using RecordSource = void (*)(void* context, int32_t index, FieldValue* values);
-
-// The writing loop: count records, then the closing "|" when there is one.
-bool WriteCatalogueFile(const char* fileName, const FieldKind* layout, std::size_t fieldCount, int32_t count,
-                        RecordSource source, void* context);
-
+// The writing loop: every record that fill gives for the indexes 0 to
+// count - 1, then the closing "|" when there is one.
 template <FieldKind... Kinds, typename FillRecord>
-bool WriteCatalogue(FieldLayout<Kinds...> layout, const char* fileName, int32_t count, FillRecord fill)
+bool WriteCatalogue(FieldLayout<Kinds...>, const char* fileName, int32_t count, FillRecord fill)
 {
-    return WriteCatalogueFile(
-        fileName, layout.kKinds.data(), layout.kSize, count,
-        [](void* context, int32_t index, FieldValue* values) {
-            (*static_cast<FillRecord*>(context))(index, values);
-        },
-        &fill);
+    FieldWriter writer(fileName);
+    if (!writer.IsOpen())
+        return false;
+    std::array<FieldValue, sizeof...(Kinds)> values{};
+    for (int32_t index = 0; index < count; ++index) {
+        fill(index, values.data());
+        std::size_t field = 0;
+        (writer.template Write<Kinds>(values[field++]), ...);
+    }
+    if (count > 0)
+        writer.Finish();
+    return writer.Commit();
 }

@@ -2,14 +2,14 @@
 
 #include "catalogue/OutOfMemory.h"
 
-#include <bit>
 #include <cstddef>
 #include <memory>
 #include <vector>
 
-// The item array of a catalogue list. Records sit in blocks that double in
-// size and never move, so growing to hundreds of thousands of records copies
-// nothing and touches each page once.
+// The item array of a catalogue list. Records sit in blocks of a fixed size
+// that never move, so growing to hundreds of thousands of records copies
+// nothing, and the blocks stay small enough for the allocator to hand the
+// same memory out again instead of mapping fresh pages.
 template <typename Record> class RecordArray final
 {
 public:
@@ -24,13 +24,9 @@ public:
 
     void push_back(const Record& record)
     {
-        if (count == capacity) {
-            const std::size_t blockSize = kFirstBlock << blocks.size();
-            OrExitOnOutOfMemory([&] {
-                blocks.reserve(blocks.size() + 1);
-                blocks.push_back(std::make_unique_for_overwrite<Record[]>(blockSize));
-            });
-            capacity += blockSize;
+        if (count == blocks.size() * kBlockSize) {
+            OrExitOnOutOfMemory(
+                [&] { blocks.push_back(std::make_unique_for_overwrite<Record[]>(kBlockSize)); });
         }
         At(count) = record;
         ++count;
@@ -41,22 +37,14 @@ public:
         blocks.clear();
         blocks.shrink_to_fit();
         count = 0;
-        capacity = 0;
     }
 
 private:
-    static constexpr std::size_t kFirstBlockBits = 6;
-    static constexpr std::size_t kFirstBlock = std::size_t{1} << kFirstBlockBits;
+    static constexpr std::size_t kBlockBits = 10;
+    static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
 
-    // Block b holds positions kFirstBlock * (2^b - 1) up to kFirstBlock * (2^(b+1) - 1).
-    Record& At(std::size_t index)
-    {
-        const std::size_t shifted = index + kFirstBlock;
-        const auto block = static_cast<std::size_t>(std::bit_width(shifted)) - 1 - kFirstBlockBits;
-        return blocks[block][shifted - (kFirstBlock << block)];
-    }
+    Record& At(std::size_t index) { return blocks[index >> kBlockBits][index & (kBlockSize - 1)]; }
 
     std::vector<std::unique_ptr<Record[]>> blocks;
     std::size_t count = 0;
-    std::size_t capacity = 0;
 };

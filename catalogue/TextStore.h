@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -25,3 +27,17 @@ private:
     char* next = nullptr;
     std::size_t room = 0;
 };
+
+// The lists keep each text's length beside it, so that writing a catalogue
+// needs no scan; a text too long for 32 bits is measured again when needed.
+inline uint32_t HeldLength(std::size_t length)
+{
+    return length < UINT32_MAX ? static_cast<uint32_t>(length) : UINT32_MAX;
+}
+
+inline std::size_t FullLength(const char* text, uint32_t held)
+{
+    if (text == nullptr)
+        return 0;
+    return held != UINT32_MAX ? held : std::strlen(text);
+}
