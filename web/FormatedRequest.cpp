@@ -9,6 +9,8 @@ namespace {
 
 std::string FieldText(const char* begin, const char* end)
 {
+    if (begin == end)
+        return std::string();
     const char* zero =
         static_cast<const char*>(std::memchr(begin, '\0', static_cast<std::size_t>(end - begin)));
     return std::string(begin, zero != nullptr ? zero : end);

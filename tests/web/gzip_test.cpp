@@ -108,6 +108,14 @@ std::string CorruptMember(std::string_view plain)
     return member;
 }
 
+// The stored length (last four bytes) is not checked; it only sizes the output.
+std::string WithStoredLength(std::string member, uint32_t length)
+{
+    member.resize(member.size() - 4);
+    webtest::AppendLittleLong(member, length);
+    return member;
+}
+
 std::string WithoutTail(std::string bytes, std::size_t n)
 {
     bytes.resize(bytes.size() - n);
@@ -144,6 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
         GunzipCase{"CorruptDeflateDataFirst", CorruptMember(kFirst) + Member(kSecond), ""},
         GunzipCase{"CorruptDeflateDataSecond", Member(kFirst) + CorruptMember(kSecond) + Member(kSecond),
                    kFirst},
+        GunzipCase{"StoredLengthTooSmall", WithStoredLength(Member(CatalogueText(2000)), 1),
+                   CatalogueText(2000)},
+        GunzipCase{"StoredLengthHuge", WithStoredLength(Member(kFirst), 0xFFFFFFFFu), kFirst},
+        GunzipCase{"StoredLengthTooLarge", WithStoredLength(Member(kFirst), 30000), kFirst},
         GunzipCase{"ReservedFlagFirst", Member(kFirst, WithFlags(0x80)), ""}));
 
 TEST(GunzipBuffer, ManyMembersAndLargeOutputDecodeWhole)
