@@ -272,6 +272,35 @@ private Q_SLOTS:
         form.Hide();
     }
 
+    void PictureUnscaledAndClipped()
+    {
+        TForm2 form(systems);
+        QImage large(200, 200, QImage::Format_RGB32);
+        large.fill(Qt::blue);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                large.setPixelColor(x, y, Qt::red);
+        QImage small(50, 50, QImage::Format_RGB32);
+        small.fill(Qt::green);
+        PlanetPictures[0] = large;
+        PlanetPictures[1] = small;
+        AddPlanets(form.AllPlanets, {{1, "Large", nullptr, 0, 0, 7, 0}, {2, "Small", nullptr, 0, 0, 7, 1}});
+        MapClick(form, 7);
+
+        QImage shown = form.PlanetPicDisp->grab().toImage();
+        QCOMPARE(shown.size(), QSize(150, 150));
+        QCOMPARE(shown.pixelColor(99, 99), QColor(Qt::red));
+        QCOMPARE(shown.pixelColor(100, 100), QColor(Qt::blue));
+        QCOMPARE(shown.pixelColor(149, 149), QColor(Qt::blue));
+
+        QTest::mouseClick(form.PlanetListDisp->viewport(), Qt::LeftButton, {},
+                          RowCentre(form.PlanetListDisp, 1));
+        shown = form.PlanetPicDisp->grab().toImage();
+        QCOMPARE(shown.pixelColor(49, 49), QColor(Qt::green));
+        QVERIFY(shown.pixelColor(50, 50) != QColor(Qt::green));
+        form.Hide();
+    }
+
     void MouseSelects()
     {
         TForm2 form(systems);
@@ -366,6 +395,18 @@ private Q_SLOTS:
         QCOMPARE(form.windowTitle(), QStringLiteral("Alpha System Map"));
         QCOMPARE(form.SysDisp->text(), QStringLiteral("Alpha (120,-45)"));
         QCOMPARE(ListedNames(form.PlanetListDisp), QStringList{"Stray"});
+        form.Hide();
+    }
+
+    void LongSystemNameShownWhole()
+    {
+        const std::string name(600, 'N');
+        CSystem_List longNamed;
+        longNamed.Add(4, name.c_str(), nullptr, -1, 0);
+        TForm2 form(longNamed);
+        MapClick(form, 4);
+        QCOMPARE(form.windowTitle(), QString::fromStdString(name) + " System Map");
+        QCOMPARE(form.SysDisp->text(), QString::fromStdString(name) + " (-1,0)");
         form.Hide();
     }
 
