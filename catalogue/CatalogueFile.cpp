@@ -157,6 +157,22 @@ bool WriteAll(int fd, const char* bytes, std::size_t size)
 
 } // namespace
 
+const SmallDecimals& SmallDecimalTexts()
+{
+    static const SmallDecimals decimals = [] {
+        SmallDecimals made;
+        for (uint32_t slot = 0; slot < SmallDecimals::kCount; ++slot) {
+            char text[kDecimalBufferSize];
+            IntToDecimal(static_cast<int32_t>(slot) - static_cast<int32_t>(SmallDecimals::kOffset), text);
+            const std::size_t length = std::strlen(text);
+            std::memcpy(made.texts[slot].data(), text, length);
+            made.lengths[slot] = static_cast<uint8_t>(length);
+        }
+        return made;
+    }();
+    return decimals;
+}
+
 std::unique_ptr<char[]> CopyText(const char* text)
 {
     if (text == nullptr)

@@ -268,6 +268,20 @@ private:
 // Writes a file's fields to a temporary file beside it, then puts that file
 // in place of the old one in one step. On any failure the old file is left
 // as it was and the temporary file is removed.
+// IntToDecimal's texts of the values -1024..1023, made once by it: the
+// coordinates and types that make up most of a catalogue's numbers are
+// copied from here instead of being converted again and again.
+struct SmallDecimals
+{
+    static constexpr uint32_t kOffset = 1024;
+    static constexpr uint32_t kCount = 2048;
+    static constexpr std::size_t kWidth = 8;
+    std::array<std::array<char, kWidth>, kCount> texts{};
+    std::array<uint8_t, kCount> lengths{};
+};
+
+const SmallDecimals& SmallDecimalTexts();
+
 class FieldWriter final
 {
 public:
@@ -288,8 +302,15 @@ public:
                 Flush();
             char* const cursor = buffer.get() + used;
             cursor[0] = kSeparator;
-            IntToDecimal(value.number, cursor + 1);
-            used += 1 + TextInBufferLength(cursor + 1);
+            const SmallDecimals& small = SmallDecimalTexts();
+            const auto slot = static_cast<uint32_t>(value.number) + SmallDecimals::kOffset;
+            if (slot < SmallDecimals::kCount) {
+                std::memcpy(cursor + 1, small.texts[slot].data(), SmallDecimals::kWidth);
+                used += 1 + small.lengths[slot];
+            } else {
+                IntToDecimal(value.number, cursor + 1);
+                used += 1 + TextInBufferLength(cursor + 1);
+            }
         } else {
             Put(&kSeparator, 1);
             if (value.text != nullptr && value.length != 0)
