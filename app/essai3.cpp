@@ -160,9 +160,11 @@ void TForm1::FormCreate()
 
     Config = std::make_unique<ConfFile>();
     Config->Load("config.conf");
+    // A switch is on when its number is not 0: a number too large for 32 bits
+    // is clamped, since wrapping could turn 4294967296 into 0 and so off.
     const auto switchedOn = [this](const char* key) {
         const int32_t k = Config->Find(key);
-        return k != -1 && ReadNumber(Config->GetValue(k)) != 0;
+        return k != -1 && ReadNumber(Config->GetValue(k), NumberOverflow::Saturate) != 0;
     };
 
     // Ticking a box runs its click handler, which sets the flag to match.
