@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -263,3 +267,44 @@ TEST(mFILE, ReadStopsAtTheEndAndRewinds)
 }
 
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTRANE_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTRANE_UNDER_ASAN 1
+#endif
+#endif
+
+#ifndef KESTRANE_UNDER_ASAN
+namespace {
+
+// Limits the address space to what the process uses now plus extraBytes.
+void LimitAddressSpace(std::size_t extraBytes)
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + extraBytes;
+    const rlimit value{limit, limit};
+    setrlimit(RLIMIT_AS, &value);
+}
+
+TEST(GunzipBufferDeathTest, OutOfMemoryEndsTheProcessWithCode3)
+{
+    // 128 MiB of zeros in eight members take little input but more output
+    // room than the process is allowed.
+    const std::string member = Member(std::string(16u << 20, '\0'));
+    std::string input;
+    for (int i = 0; i < 8; ++i)
+        input += member;
+    EXPECT_EXIT(
+        {
+            LimitAddressSpace(std::size_t{64} << 20);
+            Gunzip(input);
+        },
+        testing::ExitedWithCode(3), "");
+}
+
+} // namespace
+#endif
