@@ -1,0 +1,73 @@
+// Loads arbitrary bytes as systems.dat, then checks that saving and loading
+// the result gives back the same records.
+#include "catalogue/CSystem.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const std::string& Folder()
+{
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/kestrane-fuzz-systems-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(Folder(), ignored);
+        });
+        return std::string(pattern);
+    }();
+    return folder;
+}
+
+bool SameText(const char* a, const char* b)
+{
+    return (a == nullptr) == (b == nullptr) && (a == nullptr || std::strcmp(a, b) == 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string input = Folder() + "/in.dat";
+    const std::string output = Folder() + "/out.dat";
+    std::FILE* file = std::fopen(input.c_str(), "wb");
+    if (file == nullptr)
+        std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size)
+        std::abort();
+    std::fclose(file);
+
+    CSystem_List list;
+    list.Load(input.c_str());
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        if (list.GetName(i) == nullptr || std::strlen(list.GetName(i)) > 49 ||
+            list.GetDescription(i) == nullptr || std::strlen(list.GetDescription(i)) > 4095)
+            std::abort();
+    }
+    if (!list.Save(output.c_str()))
+        std::abort();
+    CSystem_List again;
+    again.Load(output.c_str());
+    if (again.GetCount() != list.GetCount())
+        std::abort();
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        if (again.GetId(i) != list.GetId(i) || again.GetX(i) != list.GetX(i) ||
+            again.GetY(i) != list.GetY(i) || !SameText(again.GetName(i), list.GetName(i)) ||
+            !SameText(again.GetDescription(i), list.GetDescription(i)))
+            std::abort();
+    }
+    list.SortByName();
+    for (int32_t i = 1; i < list.GetCount(); ++i) {
+        if (std::strcmp(list.GetName(i - 1), list.GetName(i)) > 0)
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,172 @@
+// Writes a small invented galaxy as systems.dat and planets.dat, the same
+// bytes on every run and every platform: the random numbers come from a fixed
+// seed and a generator of our own, never from the standard distributions.
+#include "catalogue/CPlanet.h"
+#include "catalogue/CSystem.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSystemCount = 300;
+
+class Random final
+{
+public:
+    explicit Random(uint64_t seed) : state(seed) {}
+
+    // splitmix64
+    uint64_t Next()
+    {
+        state += 0x9E3779B97F4A7C15ULL;
+        uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+    int Between(int low, int high) { return low + Below(high - low + 1); }
+    template <typename T, std::size_t N> const T& Pick(const T (&items)[N])
+    {
+        return items[Below(static_cast<int>(N))];
+    }
+
+private:
+    uint64_t state;
+};
+
+const char* const kOnsets[] = {"K",  "V",  "T",  "S",  "Z",   "R",   "M",  "N",  "D",  "L",  "Br",  "Dr",
+                               "Th", "Qu", "Xh", "Pr", "Gal", "Sel", "Or", "Ar", "El", "Ix", "Cor", "Hal"};
+const char* const kVowels[] = {"a", "e", "i", "o", "u", "ae", "ai", "ei", "ou", "y"};
+const char* const kCodas[] = {"", "", "n", "r", "s", "th", "x", "l", "m", "nd", "rk", "st"};
+const char* const kSuffixes[] = {"", "", "", "", " Prime", " Major", " Minor", " Reach", " Gate", " Deep"};
+
+// A pronounceable name of two or three syllables, sometimes with a suffix.
+std::string MakeSystemName(Random& random)
+{
+    std::string name = random.Pick(kOnsets);
+    const int syllables = random.Between(2, 3);
+    for (int i = 0; i < syllables; ++i) {
+        if (i > 0)
+            name += "kltnrsvdmz"[random.Below(10)];
+        name += random.Pick(kVowels);
+    }
+    name += random.Pick(kCodas);
+    name += random.Pick(kSuffixes);
+    return name;
+}
+
+const char* const kStarKinds[] = {"red dwarf",   "yellow star",     "blue giant",   "white dwarf",
+                                  "binary pair", "red subgiant", "neutron star", "young protostar"};
+const char* const kFirstLines[] = {
+    "A quiet %s at the edge of the trade lanes.", "A %s surrounded by a thick asteroid belt.",
+    "Home of an old mining guild, lit by a %s.",  "A %s that pilots avoid after the last war.",
+    "A busy %s with a free port in high orbit.",  "A %s wrapped in a faint blue nebula.",
+};
+const char* const kSecondLines[] = {
+    "Patrolled by the local militia.",
+    "Fuel is cheap and the bars are loud.",
+    "Sensor readings drift near the inner belt.",
+    "Pirates have been seen on the outer routes.",
+    "The jump beacon is old but reliable.",
+    "Settlers arrived here only a few years ago.",
+    "Known for its crystal trade.",
+    "No station, no law, no questions.",
+};
+const char* const kThirdLines[] = {
+    "Hyperspace approach from the north is safest.",
+    "Docking fees are waived for explorers.",
+    "Travellers report strange signals at night.",
+};
+
+// The pattern with its "%s" replaced by value.
+std::string Format(const char* pattern, const char* value)
+{
+    std::string text = pattern;
+    text.replace(text.find("%s"), 2, value);
+    return text;
+}
+
+// Two or three lines, the line breaks written as backslash + n as the data
+// server sends them, so that loading turns them into CR LF.
+std::string MakeSystemDescription(Random& random)
+{
+    std::string description = Format(random.Pick(kFirstLines), random.Pick(kStarKinds));
+    description += "\\n";
+    description += random.Pick(kSecondLines);
+    if (random.Below(3) == 0) {
+        description += "\\n";
+        description += random.Pick(kThirdLines);
+    }
+    return description;
+}
+
+const char* const kNumerals[] = {"I", "II", "III", "IV", "V", "VI"};
+// One line per planet type 0..7.
+const char* const kPlanetLines[][2] = {
+    {"Barren rock, airless.", "Cratered and silent."},
+    {"Desert world, dry winds.", "Dunes as far as the eye can see."},
+    {"Ocean world.", "Deep water, a few floating towns."},
+    {"Gas giant with pale bands.", "Storms larger than most planets."},
+    {"Frozen world.", "Ice sheets over a dark sea."},
+    {"Lush jungle.", "Dense forests and heavy rain."},
+    {"Volcanic world.", "Lava plains under ash clouds."},
+    {"Garden world, temperate.", "Rolling hills and farmland."},
+};
+const char* const kPlanetNotes[] = {"Small colony on the equator.", "Survey incomplete.",
+                                    "Rich in rare metals.", "Orbital dock available.", "Quarantined."};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string folder = argc > 1 ? argv[1] : "sample";
+    Random random(0x4B657374726E65ULL);
+
+    CSystem_List systems;
+    CPlanet_List planets;
+    std::set<std::string> names;
+    int32_t planetId = 1;
+    for (int32_t systemId = 1; systemId <= kSystemCount; ++systemId) {
+        std::string name;
+        do {
+            name = MakeSystemName(random);
+        } while (!names.insert(name).second);
+        const auto x = static_cast<int16_t>(random.Between(-500, 500));
+        const auto y = static_cast<int16_t>(random.Between(-500, 500));
+        systems.Add(systemId, name.c_str(), MakeSystemDescription(random).c_str(), x, y);
+
+        // Most systems have planets; a few are empty.
+        const int planetCount = random.Below(10) == 0 ? 0 : random.Between(1, 6);
+        for (int i = 0; i < planetCount; ++i) {
+            const int type = random.Below(8);
+            std::string description = kPlanetLines[type][0];
+            if (random.Below(2) == 0) {
+                description += "\\n";
+                description += kPlanetLines[type][1];
+            }
+            if (random.Below(4) == 0) {
+                description += "\\n";
+                description += random.Pick(kPlanetNotes);
+            }
+            const std::string planetName = name + " " + kNumerals[i];
+            planets.Add(planetId++, planetName.c_str(), description.c_str(),
+                        static_cast<int16_t>(random.Between(-10, 10)),
+                        static_cast<int16_t>(random.Between(-10, 10)), systemId, static_cast<int16_t>(type));
+        }
+    }
+
+    const std::string systemsFile = folder + "/systems.dat";
+    const std::string planetsFile = folder + "/planets.dat";
+    if (!systems.Save(systemsFile.c_str()) || !planets.Save(planetsFile.c_str())) {
+        std::fprintf(stderr, "make_sample: cannot write %s and %s\n", systemsFile.c_str(),
+                     planetsFile.c_str());
+        return 1;
+    }
+    std::printf("%d systems, %d planets\n", systems.GetCount(), planets.GetCount());
+    return 0;
+}
