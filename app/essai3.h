@@ -62,6 +62,9 @@ public:
     // Index in Systems of the system hit at map pixel (X, Y), or -1.
     int32_t PickSystemAt(int32_t X, int32_t Y);
     void ShowSelectedSystem();
+    // Draws the map of Systems afresh: a step of LoadCatalogue, callable alone
+    // so that its cost can be measured on its own.
+    void BuildMap();
 
     // Handlers.
     void FormCreate() override;
@@ -100,7 +103,6 @@ public:
     platform::Image* GalaxyPicDisp;
 
 private:
-    void BuildMap();
     void BuildHitIndex();
     int32_t ScanForHit(int32_t X, int32_t Y) const;
 

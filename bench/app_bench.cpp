@@ -1,0 +1,320 @@
+// The main window with a galaxy of 100,000 systems: the start-up catalogue load
+// step by step next to its floor (read plus sort), and the hit test that Easy
+// Pick runs on every mouse movement over the map.
+#include "app/essai3.h"
+#include "catalogue/CSystem.h"
+#include "platform/Application.h"
+#include "platform/CheckBox.h"
+#include "platform/ListBox.h"
+#include "platform/Text.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QPoint>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int32_t kSystems = 100000;
+// No system lies within this distance of the centre on both axes, so the
+// map's centre is a place to miss.
+constexpr int kHole = 40;
+
+// A small fixed generator, so that every run measures the same galaxy.
+class Random final
+{
+public:
+    uint32_t Next()
+    {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint32_t>(state >> 33);
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+
+private:
+    uint64_t state = 20261215;
+};
+
+std::string MakeName(Random& random)
+{
+    static const char* const syllables[] = {"ka",  "ran", "vo",  "tel", "mi",  "sor", "dra",
+                                            "lu",  "nex", "quo", "zen", "phi", "at",  "bel",
+                                            "cor", "dun", "es",  "fal", "gri", "hy"};
+    std::string name;
+    const uint32_t parts = 2 + random.Below(3);
+    for (uint32_t i = 0; i < parts; ++i)
+        name += syllables[random.Below(std::size(syllables))];
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    if (random.Below(4) == 0)
+        name += " " + std::to_string(random.Below(900) + 100);
+    return name;
+}
+
+// systems.dat with kSystems systems and an empty planets.dat, in the working
+// folder.
+void WriteCatalogue()
+{
+    static const char* const descriptions[] = {"A quiet system at the rim", "Rich in ore and ice",
+                                               "Trade route junction\\nPatrolled", "Unexplored", ""};
+    Random random;
+    CSystem_List systems;
+    for (int32_t i = 0; i < kSystems; ++i) {
+        int x = 0;
+        int y = 0;
+        do {
+            x = static_cast<int>(random.Below(1001)) - 500;
+            y = static_cast<int>(random.Below(1001)) - 500;
+        } while (std::abs(x) < kHole && std::abs(y) < kHole);
+        systems.Add(i + 1, MakeName(random).c_str(), descriptions[random.Below(std::size(descriptions))],
+                    static_cast<int16_t>(x), static_cast<int16_t>(y));
+    }
+    if (!systems.Save("systems.dat"))
+        std::fprintf(stderr, "cannot write systems.dat\n");
+    QFile planets(QStringLiteral("planets.dat"));
+    if (!planets.open(QIODevice::WriteOnly))
+        std::fprintf(stderr, "cannot write planets.dat\n");
+}
+
+// Eight small pictures and their planetpics.dat, so that the viewer starts
+// without a message box.
+void WritePlanetPictures()
+{
+    QDir().mkdir(QStringLiteral("pics"));
+    QByteArray list = "|";
+    for (int type = 0; type < 8; ++type) {
+        const QString name = QStringLiteral("pics/type%1.bmp").arg(type);
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(type * 45, 200, 200));
+        if (!picture.save(name, "BMP"))
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+        list += name.toLatin1() + "|";
+    }
+    QFile file(QStringLiteral("planetpics.dat"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(list) != list.size())
+        std::fprintf(stderr, "cannot write planetpics.dat\n");
+}
+
+// Map pixels found once the catalogue is loaded.
+QPoint hitA;
+QPoint hitB;
+const QPoint kMiss(250, 250);
+// Outside the map, where the hit test falls back to scanning every system.
+const QPoint kOutside(-5, -5);
+
+// The centre of system i's hit square.
+QPoint HitSquareCentre(int32_t i)
+{
+    return QPoint(250 + Form1->Systems.GetX(i) / 2, 250 - Form1->Systems.GetY(i) / 2);
+}
+
+// ---- The start-up load and its pieces ----
+
+void BM_LoadCatalogue(benchmark::State& state)
+{
+    for (auto _ : state)
+        Form1->LoadCatalogue(0);
+    state.counters["systems"] = Form1->Systems.GetCount();
+}
+BENCHMARK(BM_LoadCatalogue)->Unit(benchmark::kMillisecond);
+
+void BM_SystemsLoad(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CSystem_List systems;
+        systems.Load("systems.dat");
+        benchmark::DoNotOptimize(systems.GetCount());
+    }
+}
+BENCHMARK(BM_SystemsLoad)->Unit(benchmark::kMillisecond);
+
+void BM_SortByName(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto systems = std::make_unique<CSystem_List>();
+        systems->Load("systems.dat");
+        state.ResumeTiming();
+        systems->SortByName();
+        benchmark::DoNotOptimize(systems->GetName(0));
+        state.PauseTiming();
+        systems.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond);
+
+// The floor the whole load is held to.
+void BM_LoadPlusSort(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CSystem_List systems;
+        systems.Load("systems.dat");
+        systems.SortByName();
+        benchmark::DoNotOptimize(systems.GetName(0));
+    }
+}
+BENCHMARK(BM_LoadPlusSort)->Unit(benchmark::kMillisecond);
+
+// Filling the visible list with every name, as the load does it.
+void BM_ListFill(benchmark::State& state)
+{
+    platform::ListBox* list = Form1->SystemList;
+    const CSystem_List& systems = Form1->Systems;
+    for (auto _ : state) {
+        list->clear();
+        const int32_t count = systems.GetCount();
+        QStringList names;
+        names.reserve(count);
+        for (int32_t i = 0; i < count; ++i)
+            names.append(platform::FromAnsi(systems.GetName(i)));
+        list->addItems(names);
+        list->setEnabled(count > 0);
+    }
+    state.counters["lines"] = list->count();
+}
+BENCHMARK(BM_ListFill)->Unit(benchmark::kMillisecond);
+
+void BM_MapBuild(benchmark::State& state)
+{
+    for (auto _ : state)
+        Form1->BuildMap();
+}
+BENCHMARK(BM_MapBuild)->Unit(benchmark::kMillisecond);
+
+// ---- Easy Pick: every mouse movement is a click ----
+
+// Movements inside one system's square: the highlight stays where it is.
+void BM_MouseMoveHitSameSystem(benchmark::State& state)
+{
+    for (auto _ : state)
+        Form1->GalaxyPicDispMouseMove(Qt::NoModifier, hitA.x(), hitA.y());
+}
+BENCHMARK(BM_MouseMoveHitSameSystem)->Unit(benchmark::kMicrosecond);
+
+// Movements from one system to another: the panel is refilled and the
+// highlight moves every time.
+void BM_MouseMoveHitNextSystem(benchmark::State& state)
+{
+    bool flip = false;
+    for (auto _ : state) {
+        const QPoint at = flip ? hitA : hitB;
+        flip = !flip;
+        Form1->GalaxyPicDispMouseMove(Qt::NoModifier, at.x(), at.y());
+    }
+}
+BENCHMARK(BM_MouseMoveHitNextSystem)->Unit(benchmark::kMicrosecond);
+
+void BM_MouseMoveMiss(benchmark::State& state)
+{
+    for (auto _ : state)
+        Form1->GalaxyPicDispMouseMove(Qt::NoModifier, kMiss.x(), kMiss.y());
+}
+BENCHMARK(BM_MouseMoveMiss)->Unit(benchmark::kMicrosecond);
+
+void BM_PickSystemAtHit(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Form1->PickSystemAt(hitA.x(), hitA.y()));
+}
+BENCHMARK(BM_PickSystemAtHit)->Unit(benchmark::kMicrosecond);
+
+void BM_PickSystemAtMiss(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Form1->PickSystemAt(kMiss.x(), kMiss.y()));
+}
+BENCHMARK(BM_PickSystemAtMiss)->Unit(benchmark::kMicrosecond);
+
+// A drag that leaves the map keeps sending movements: there the hit test scans
+// all 100,000 systems.
+void BM_PickSystemAtOutsideTheMap(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Form1->PickSystemAt(kOutside.x(), kOutside.y()));
+}
+BENCHMARK(BM_PickSystemAtOutsideTheMap)->Unit(benchmark::kMicrosecond);
+
+// Where a hit's time goes: the repaints at once of the list and of the
+// description, and the whole panel refill with the highlight left in place.
+void BM_HitListRepaint(benchmark::State& state)
+{
+    for (auto _ : state)
+        Form1->SystemList->repaint();
+}
+BENCHMARK(BM_HitListRepaint)->Unit(benchmark::kMicrosecond);
+
+void BM_HitDescriptionRepaint(benchmark::State& state)
+{
+    for (auto _ : state)
+        Form1->Memo1->repaint();
+}
+BENCHMARK(BM_HitDescriptionRepaint)->Unit(benchmark::kMicrosecond);
+
+void BM_HitShowSelectedSystem(benchmark::State& state)
+{
+    for (auto _ : state)
+        Form1->ShowSelectedSystem();
+}
+BENCHMARK(BM_HitShowSelectedSystem)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    platform::Application application(argc, argv);
+    application.SetTitle(QStringLiteral("Kestrane"));
+    const QString previous = QDir::currentPath();
+    QTemporaryDir folder;
+    if (!folder.isValid() || !QDir::setCurrent(folder.path())) {
+        std::fprintf(stderr, "no working folder\n");
+        return 1;
+    }
+    WriteCatalogue();
+    WritePlanetPictures();
+
+    CreateKestraneWindows(application);
+    Form1->LoadCatalogue(0);
+    Form1->Show();
+    QCoreApplication::processEvents();
+    Form1->AutoEnlightCheckBox->setChecked(true);
+
+    // Two systems whose squares pick different lines, and a miss.
+    hitA = HitSquareCentre(Form1->Systems.GetCount() / 3);
+    hitB = HitSquareCentre(2 * Form1->Systems.GetCount() / 3);
+    const int32_t a = Form1->PickSystemAt(hitA.x(), hitA.y());
+    const int32_t b = Form1->PickSystemAt(hitB.x(), hitB.y());
+    if (Form1->Systems.GetCount() != kSystems || a == -1 || b == -1 || a == b ||
+        Form1->PickSystemAt(kMiss.x(), kMiss.y()) != -1 ||
+        Form1->PickSystemAt(kOutside.x(), kOutside.y()) != -1) {
+        std::fprintf(stderr, "the generated galaxy is not as expected\n");
+        return 1;
+    }
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    application.DestroyForms();
+    Form1 = nullptr;
+    QDir::setCurrent(previous);
+    return 0;
+}
