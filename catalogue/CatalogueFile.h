@@ -302,7 +302,6 @@ public:
                 Flush();
             char* const cursor = buffer.get() + used;
             cursor[0] = kSeparator;
-            const SmallDecimals& small = SmallDecimalTexts();
             const auto slot = static_cast<uint32_t>(value.number) + SmallDecimals::kOffset;
             if (slot < SmallDecimals::kCount) {
                 std::memcpy(cursor + 1, small.texts[slot].data(), SmallDecimals::kWidth);
@@ -361,6 +360,7 @@ private:
     unsigned mode = 0;
     std::unique_ptr<char[]> buffer;
     std::size_t used = 0;
+    const SmallDecimals& small = SmallDecimalTexts();
 };
 
 // A record layout: the kinds of its fields in file order.

@@ -26,6 +26,18 @@ inline int CompareNames(const char* a, const char* b)
 // on equal names by the lower position, gives the choice of each step in
 // O(log n): the exchange moves the record from i to m, so only leaf m changes
 // (and leaf i drops out), which makes the whole sort O(n log n).
+// The first eight bytes of a name as a number that orders like the bytes
+// (zero-padded past the end, so a beginning sorts before the longer name).
+inline uint64_t NamePrefix(const char* name)
+{
+    uint64_t prefix = 0;
+    if (name != nullptr) {
+        for (int i = 0; i < 8 && name[i] != '\0'; ++i)
+            prefix |= uint64_t{static_cast<unsigned char>(name[i])} << (56 - 8 * i);
+    }
+    return prefix;
+}
+
 template <typename Items, typename NameOf> void SortLikeSelectionSort(Items& items, NameOf nameOf)
 {
     const std::size_t count = items.size();
@@ -35,19 +47,33 @@ template <typename Items, typename NameOf> void SortLikeSelectionSort(Items& ite
     while (leaves < count)
         leaves *= 2;
     // Node k holds the winning position of its subtree; `none` marks a leaf
-    // that holds no candidate (past the end or already placed).
+    // that holds no candidate (past the end or already placed). The name
+    // prefixes, kept in position order beside the records, decide most
+    // matches without reaching the names.
     const std::size_t none = count;
     std::vector<std::size_t> tree;
-    OrExitOnOutOfMemory([&] { tree.assign(2 * leaves, none); });
+    std::vector<uint64_t> prefixes;
+    OrExitOnOutOfMemory([&] {
+        tree.assign(2 * leaves, none);
+        prefixes.resize(count);
+    });
+    for (std::size_t p = 0; p < count; ++p)
+        prefixes[p] = NamePrefix(nameOf(items[p]));
 
     const auto winner = [&](std::size_t a, std::size_t b) {
         if (a == none)
             return b;
         if (b == none)
             return a;
-        const int order = CompareNames(nameOf(items[a]), nameOf(items[b]));
-        if (order != 0)
-            return order < 0 ? a : b;
+        if (prefixes[a] != prefixes[b])
+            return prefixes[a] < prefixes[b] ? a : b;
+        // Equal prefixes: a name shorter than eight bytes equals the other
+        // one; longer names go on from their ninth byte.
+        if ((prefixes[a] & 0xFF) != 0) {
+            const int order = CompareNames(nameOf(items[a]) + 8, nameOf(items[b]) + 8);
+            if (order != 0)
+                return order < 0 ? a : b;
+        }
         return a < b ? a : b;
     };
     const auto replay = [&](std::size_t node) {
@@ -65,6 +91,7 @@ template <typename Items, typename NameOf> void SortLikeSelectionSort(Items& ite
         tree[leaves + i] = none;
         if (m != i) {
             std::swap(items[i], items[m]);
+            std::swap(prefixes[i], prefixes[m]);
             replay(leaves + m);
         }
         replay(leaves + i);

@@ -71,7 +71,23 @@ TEST(SortByName, GivesExactlyTheSelectionSortsOrderOnRandomLists)
 {
     // Few distinct names, so that most names occur many times and the
     // exchanges decide the order of equal ones.
-    const char* const names[] = {"", "a", "A", "b", "ab", "aB", "\xe9", "\x7f", "a\xe9", "ba"};
+    const char* const names[] = {"",
+                                 "a",
+                                 "A",
+                                 "b",
+                                 "ab",
+                                 "aB",
+                                 "\xe9",
+                                 "\x7f",
+                                 "a\xe9",
+                                 "ba",
+                                 "Alphabet",
+                                 "Alphabeta",
+                                 "AlphabetA",
+                                 "Alphabet\xe9",
+                                 "Alphabe",
+                                 "Alphabetical order",
+                                 "Alphabetical Order"};
     std::mt19937 random(20260101);
     for (int round = 0; round < 200; ++round) {
         const std::size_t size = random() % 300;

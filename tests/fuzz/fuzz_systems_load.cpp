@@ -12,18 +12,21 @@
 
 namespace {
 
-const std::string& Folder()
+// A private folder for the run, removed at exit. Plain characters, so that
+// it outlives every destructor that runs before the exit handler.
+const char* Folder()
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/kestrane-fuzz-systems-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
+    static char folder[] = "/tmp/kestrane-fuzz-systems-XXXXXX";
+    static const bool made = [] {
+        if (mkdtemp(folder) == nullptr)
             std::abort();
         std::atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(Folder(), ignored);
+            std::filesystem::remove_all(folder, ignored);
         });
-        return std::string(pattern);
+        return true;
     }();
+    static_cast<void>(made);
     return folder;
 }
 
@@ -36,8 +39,8 @@ bool SameText(const char* a, const char* b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string input = Folder() + "/in.dat";
-    const std::string output = Folder() + "/out.dat";
+    const std::string input = std::string(Folder()) + "/in.dat";
+    const std::string output = std::string(Folder()) + "/out.dat";
     std::FILE* file = std::fopen(input.c_str(), "wb");
     if (file == nullptr)
         std::abort();
