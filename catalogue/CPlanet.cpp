@@ -92,9 +92,9 @@ int32_t CPlanet_List::Add(int32_t id, const char* name, const char* description,
     return 0;
 }
 
-void CPlanet_List::AddOwned(int32_t id, const char* name, std::size_t nameLength, const char* description,
-                            std::size_t descriptionLength, int16_t x, int16_t y, int32_t systemId,
-                            int16_t type)
+inline void CPlanet_List::AddOwned(int32_t id, const char* name, std::size_t nameLength,
+                                   const char* description, std::size_t descriptionLength, int16_t x,
+                                   int16_t y, int32_t systemId, int16_t type)
 {
     blockCount = GrownBlockCount(count, blockCount);
     items.push_back(Record{name, description, HeldLength(nameLength), HeldLength(descriptionLength),

@@ -75,8 +75,9 @@ int32_t CSystem_List::Add(int32_t id, const char* name, const char* description,
     return 0;
 }
 
-void CSystem_List::AddOwned(int32_t id, const char* name, std::size_t nameLength, const char* description,
-                            std::size_t descriptionLength, int16_t x, int16_t y)
+inline void CSystem_List::AddOwned(int32_t id, const char* name, std::size_t nameLength,
+                                   const char* description, std::size_t descriptionLength, int16_t x,
+                                   int16_t y)
 {
     blockCount = GrownBlockCount(count, blockCount);
     items.push_back(Record{name, description, HeldLength(nameLength), HeldLength(descriptionLength),

@@ -170,38 +170,43 @@ private:
 
     bool ReadNumberSlowly(int32_t& value);
 
-    // The bytes among the kScanWidth at p that stop the scan of a text: its
-    // closing "|", and the zero byte and backslash it must take note of. Bit
-    // (or high bit of byte) k marks byte k; the lowest mark is the first stop.
+    // Finds the "|" that closes the text at pos and notes the first zero byte
+    // and the first backslash before it. The sentinel at the end stops it.
+    char* ScanText(char*& zero, char*& backslash)
+    {
+        char* p = pos;
 #if defined(__SSE2__)
-    static constexpr std::size_t kScanWidth = 16;
-    static uint32_t TextStops(const char* p)
-    {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(kSeparator)),
-                                                        _mm_cmpeq_epi8(bytes, _mm_setzero_si128())),
-                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
-        return static_cast<uint32_t>(_mm_movemask_epi8(stops));
-    }
-    static std::size_t FirstStop(uint32_t stops)
-    {
-        return static_cast<std::size_t>(std::countr_zero(stops));
-    }
+        const __m128i separators = _mm_set1_epi8(kSeparator);
+        const __m128i backslashes = _mm_set1_epi8('\\');
+        for (;; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const auto bars = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separators)));
+            auto zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+            auto slashes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslashes)));
+            if (bars != 0) {
+                // Only what comes before the "|" belongs to the text.
+                const uint32_t before = (bars & (0u - bars)) - 1;
+                zeros &= before;
+                slashes &= before;
+            }
+            if (zeros != 0 && zero == nullptr)
+                zero = p + std::countr_zero(zeros);
+            if (slashes != 0 && backslash == nullptr)
+                backslash = p + std::countr_zero(slashes);
+            if (bars != 0)
+                return p + std::countr_zero(bars);
+        }
 #else
-    static constexpr std::size_t kScanWidth = 8;
-    static uint64_t TextStops(const char* p)
-    {
-        constexpr uint64_t kOnes = 0x0101010101010101;
-        uint64_t word = 0;
-        std::memcpy(&word, p, sizeof word);
-        return ZeroBytes(word) | ZeroBytes(word ^ (kOnes * static_cast<unsigned char>(kSeparator))) |
-               ZeroBytes(word ^ (kOnes * static_cast<unsigned char>('\\')));
-    }
-    static std::size_t FirstStop(uint64_t stops)
-    {
-        return static_cast<std::size_t>(std::countr_zero(stops)) / 8;
-    }
+        for (;; ++p) {
+            if (*p == kSeparator)
+                return p;
+            if (*p == '\0' && zero == nullptr)
+                zero = p;
+            else if (*p == '\\' && backslash == nullptr)
+                backslash = p;
+        }
 #endif
+    }
 
     bool ReadText(std::size_t maxLength, bool unescape, FieldValue& value)
     {
@@ -213,28 +218,9 @@ private:
             *end = '\0';
             return true;
         }
-        // One pass finds the closing "|" and notes the first zero byte and
-        // the first backslash; the sentinel at the end stops it.
-        char* p = pos;
         char* zero = nullptr;
         char* backslash = nullptr;
-        for (;;) {
-            const auto stops = TextStops(p);
-            if (stops == 0) {
-                p += kScanWidth;
-                continue;
-            }
-            p += FirstStop(stops);
-            if (*p == kSeparator || p == end)
-                break;
-            if (*p == '\\') {
-                if (backslash == nullptr)
-                    backslash = p;
-            } else if (zero == nullptr) {
-                zero = p;
-            }
-            ++p;
-        }
+        char* const p = ScanText(zero, backslash);
         char* const text = pos;
         const auto fieldLength = static_cast<std::size_t>(p - text);
         if (p == end) {
