@@ -285,7 +285,7 @@ FieldWriter::~FieldWriter()
     }
 }
 
-void FieldWriter::PutText(const char* text, std::size_t length)
+void FieldWriter::PutTextSlowly(const char* text, std::size_t length)
 {
     // Line ends are CR LF on disk.
     while (const void* found = std::memchr(text, '\n', length)) {

@@ -64,7 +64,7 @@ inline constexpr std::size_t kMaxNameLength = 49;
 inline constexpr std::size_t kMaxDescriptionLength = 4095;
 // Bytes after the end of a file's buffer: the sentinel "|" and room for the
 // text scan to read a whole word from any position up to it.
-inline constexpr std::size_t kReadPadding = 16;
+inline constexpr std::size_t kReadPadding = kTextOverread;
 
 // Marks the bytes of word that are zero with their high bit, the first byte
 // in memory being the low one. Only the lowest mark is sure to be right (a
@@ -294,7 +294,7 @@ public:
                 used += 1 + small.lengths[slot];
             } else {
                 IntToDecimal(value.number, cursor + 1);
-                used += 1 + TextInBufferLength(cursor + 1);
+                used += 1 + DecimalLength(value.number);
             }
         } else {
             Put(&kSeparator, 1);
@@ -311,17 +311,20 @@ public:
 private:
     static constexpr std::size_t kBufferSize = 256 * 1024;
 
-    // The length of the text IntToDecimal left at p, whose buffer it filled
-    // with zeros after the text: the first zero byte among the next 16.
-    static std::size_t TextInBufferLength(const char* p)
+    // The length of IntToDecimal's text of value: a sign and its digits.
+    // Counted from the value rather than measured in the buffer, whose bytes
+    // were just stored one by one and would stall a word-wide read.
+    static std::size_t DecimalLength(int32_t value)
     {
-        uint64_t low = 0;
-        uint64_t high = 0;
-        std::memcpy(&low, p, sizeof low);
-        std::memcpy(&high, p + 8, sizeof high);
-        if (const uint64_t zeros = ZeroBytes(low))
-            return static_cast<std::size_t>(std::countr_zero(zeros) / 8);
-        return 8 + static_cast<std::size_t>(std::countr_zero(ZeroBytes(high)) / 8);
+        const uint32_t magnitude =
+            value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+        std::size_t length = value < 0 ? 2 : 1;
+        for (uint32_t power = 10; power <= 1000000000u; power *= 10) {
+            length += magnitude >= power ? 1 : 0;
+            if (power == 1000000000u)
+                break;
+        }
+        return length;
     }
 
     void Put(const char* bytes, std::size_t length)
@@ -334,7 +337,42 @@ private:
         used += length;
     }
 
-    void PutText(const char* text, std::size_t length);
+    // Copies a text, each LF as CR LF, sixteen bytes at a time; a text may
+    // be read kTextOverread bytes past its end.
+    void PutText(const char* text, std::size_t length)
+    {
+#if defined(__SSE2__)
+        if (kBufferSize - used >= 2 * length + 16) {
+            const __m128i lineFeeds = _mm_set1_epi8('\n');
+            char* out = buffer.get() + used;
+            const char* in = text;
+            const char* const stop = text + length;
+            while (in < stop) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+                const auto left = static_cast<std::size_t>(stop - in);
+                const std::size_t chunk = left < 16 ? left : 16;
+                auto found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)));
+                found &= (1u << chunk) - 1;
+                if (found == 0) {
+                    in += chunk;
+                    out += chunk;
+                    continue;
+                }
+                const auto before = static_cast<std::size_t>(std::countr_zero(found));
+                out += before;
+                *out++ = '\r';
+                *out++ = '\n';
+                in += before + 1;
+            }
+            used = static_cast<std::size_t>(out - buffer.get());
+            return;
+        }
+#endif
+        PutTextSlowly(text, length);
+    }
+
+    void PutTextSlowly(const char* text, std::size_t length);
     void PutLarge(const char* bytes, std::size_t length);
     void Flush();
 

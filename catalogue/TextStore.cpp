@@ -19,8 +19,10 @@ const char* TextStore::Store(const char* text, std::size_t length)
         return nullptr;
     if (length + 1 > room) {
         const std::size_t size = std::max(kBlockSize, length + 1);
-        OrExitOnOutOfMemory([&] { blocks.push_back(std::make_unique_for_overwrite<char[]>(size)); });
+        OrExitOnOutOfMemory(
+            [&] { blocks.push_back(std::make_unique_for_overwrite<char[]>(size + kTextOverread)); });
         next = blocks.back().get();
+        std::memset(next + size, 0, kTextOverread);
         room = size;
     }
     char* copy = next;

@@ -6,9 +6,15 @@
 #include <memory>
 #include <vector>
 
+// Bytes that may be read past the end of any text a list holds: the writer
+// copies texts sixteen bytes at a time.
+inline constexpr std::size_t kTextOverread = 16;
+
 // Owns the texts of a list's records. Texts are packed into large blocks that
 // never move, so a pointer handed out stays valid until Clear, and loading a
-// big catalogue costs a few allocations instead of two per record.
+// big catalogue costs a few allocations instead of two per record. Every
+// block, adopted ones included, has kTextOverread readable bytes after its
+// last text.
 class TextStore final
 {
 public:
