@@ -122,8 +122,7 @@ bool CPlanet_List::Save(const char* fileName) const
         field[2].number = record.y;
         field[3].number = record.systemId;
         field[4].number = record.type;
-        // Every listed record has both texts; an absent
-        // one is written as empty rather than failing.
+        // A record added with an absent text writes it as an empty one.
         field[5].text = record.name;
         field[5].length = FullLength(record.name, record.nameLength);
         field[6].text = record.description;

@@ -107,8 +107,7 @@ bool CSystem_List::Save(const char* fileName) const
         field[0].number = record.id;
         field[1].number = record.x;
         field[2].number = record.y;
-        // Every listed record has both texts; an absent
-        // one is written as empty rather than failing.
+        // A record added with an absent text writes it as an empty one.
         field[3].text = record.name;
         field[3].length = FullLength(record.name, record.nameLength);
         field[4].text = record.description;

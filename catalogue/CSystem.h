@@ -58,8 +58,8 @@ public:
     int32_t Add(int32_t id, const char* name, const char* description, int16_t x, int16_t y);
 
     int32_t GetCount() const { return count; }
-    // Number of 128-entry blocks of room: 0 while empty, one more each time
-    // the count reaches a multiple of 127 blocks' worth (127, 255, 383...).
+    // Number of 128-entry blocks of room: 0 while empty; an Add that finds
+    // the count at blockCount * 128 - 1 (127, 255, 383...) adds one.
     int32_t GetBlockCount() const { return blockCount; }
 
     // No range check: the caller keeps 0 <= index < GetCount().

@@ -63,20 +63,8 @@ inline constexpr char kSeparator = '|';
 inline constexpr std::size_t kMaxNameLength = 49;
 inline constexpr std::size_t kMaxDescriptionLength = 4095;
 // Bytes after the end of a file's buffer: the sentinel "|" and room for the
-// text scan to read a whole word from any position up to it.
+// scans to read sixteen bytes from any position up to it.
 inline constexpr std::size_t kReadPadding = kTextOverread;
-
-// Marks the bytes of word that are zero with their high bit, the first byte
-// in memory being the low one. Only the lowest mark is sure to be right (a
-// borrow can mark a byte above a zero one), which is all that finding the
-// first zero needs.
-constexpr uint64_t ZeroBytes(uint64_t word)
-{
-    static_assert(std::endian::native == std::endian::little, "the scans read words low byte first");
-    constexpr uint64_t kOnes = 0x0101010101010101;
-    constexpr uint64_t kHighs = 0x8080808080808080;
-    return (word - kOnes) & ~word & kHighs;
-}
 
 // The fields of a file as a text-mode read sees them: the whole file in
 // memory, each CR LF taken as LF, nothing from the first byte 26 on. The hot
@@ -138,6 +126,8 @@ private:
         // after a minus sign: those are read from one word without a branch
         // per digit (seven digits cannot leave the 32-bit range). Everything
         // else takes the long way.
+        if constexpr (std::endian::native != std::endian::little)
+            return ReadNumberSlowly(value);
         const bool negative = *pos == '-';
         char* const digits = pos + (negative ? 1 : 0);
         constexpr uint64_t kZeros = 0x3030303030303030; // eight '0' characters

@@ -19,8 +19,11 @@ public:
 
     std::size_t size() const { return count; }
 
-    Record& operator[](std::size_t index) { return At(index); }
-    const Record& operator[](std::size_t index) const { return const_cast<RecordArray*>(this)->At(index); }
+    Record& operator[](std::size_t index) { return blocks[index >> kBlockBits][index & (kBlockSize - 1)]; }
+    const Record& operator[](std::size_t index) const
+    {
+        return blocks[index >> kBlockBits][index & (kBlockSize - 1)];
+    }
 
     void push_back(const Record& record)
     {
@@ -28,7 +31,7 @@ public:
             OrExitOnOutOfMemory(
                 [&] { blocks.push_back(std::make_unique_for_overwrite<Record[]>(kBlockSize)); });
         }
-        At(count) = record;
+        (*this)[count] = record;
         ++count;
     }
 
@@ -42,8 +45,6 @@ public:
 private:
     static constexpr std::size_t kBlockBits = 10;
     static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
-
-    Record& At(std::size_t index) { return blocks[index >> kBlockBits][index & (kBlockSize - 1)]; }
 
     std::vector<std::unique_ptr<Record[]>> blocks;
     std::size_t count = 0;
