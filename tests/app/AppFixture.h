@@ -7,6 +7,10 @@
 
 #include <QByteArray>
 #include <QCursor>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 
@@ -26,6 +30,28 @@ public:
             testsupport::WriteFile(QStringLiteral("planets.dat"), planets);
         if (!config.isNull())
             testsupport::WriteFile(QStringLiteral("config.conf"), config);
+        Start();
+    }
+
+    // Starts in a working folder seeded with a copy of every file below folder.
+    struct SeedFrom
+    {
+        QString folder;
+    };
+    explicit KestraneRun(const SeedFrom& seed)
+    {
+        QDirIterator files(seed.folder, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString from = files.next();
+            const QString to = QDir(seed.folder).relativeFilePath(from);
+            QDir().mkpath(QFileInfo(to).path());
+            QFile::copy(from, to);
+        }
+        Start();
+    }
+
+    void Start()
+    {
         App()->SetTitle(QStringLiteral("Kestrane"));
         CreateKestraneWindows(*App());
         Form1->LoadCatalogue(0);
@@ -64,7 +90,8 @@ public:
 
 private:
     testsupport::TempWorkDir workDir_;
-    std::unique_ptr<testsupport::MessageBoxAnswerer> answerer_ = std::make_unique<testsupport::MessageBoxAnswerer>();
+    std::unique_ptr<testsupport::MessageBoxAnswerer> answerer_ =
+        std::make_unique<testsupport::MessageBoxAnswerer>();
 };
 
 // Test programs that need the application's exception report run with the

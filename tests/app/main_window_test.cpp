@@ -411,19 +411,27 @@ private Q_SLOTS:
 
     void screenshot()
     {
-        KestraneRun run;
-        // The bundled sample, when it is there, makes the picture worth a look.
-        const QString sample = QStringLiteral(KESTRANE_SOURCE_DIR "/sample/systems.dat");
-        testsupport::WriteFile(QStringLiteral("systems.dat"), testsupport::ReadFile(sample));
-        Form1->LoadCatalogue(0);
-        if (Form1->Systems.GetCount() > 0) {
-            Form1->SystemList->Select(Form1->Systems.GetCount() / 2);
-            Form1->ShowSelectedSystem();
+        // The bundled sample, as a player first sees it, with a system clicked.
+        KestraneRun run(KestraneRun::SeedFrom{QStringLiteral(KESTRANE_SOURCE_DIR "/sample")});
+        QVERIFY(Form1->Systems.GetCount() > 0);
+        QCOMPARE(run.Reports().texts, QStringList());
+        Form1->AutoSysMapCheckBox->setChecked(true);
+        // The first system whose viewer lists planets.
+        int32_t shown = -1;
+        for (int32_t i = 0; i < Form1->Systems.GetCount() && shown == -1; ++i) {
+            KestraneRun::ClickMap(MapColumn(Form1->Systems.GetX(i)), MapRow(Form1->Systems.GetY(i)));
+            if (Form2->PlanetListDisp->count() > 1)
+                shown = HighlightedIndex;
         }
+        QVERIFY(shown != -1);
+        QVERIFY(Form2->isVisible());
+        QVERIFY(!Form2->PlanetPicDisp->Picture().isNull());
         QDir().mkpath(QStringLiteral(KESTRANE_SCREENSHOT_DIR));
-        const QString path = QStringLiteral(KESTRANE_SCREENSHOT_DIR "/main_window.png");
-        QVERIFY(Form1->grab().save(path));
-        qInfo("main window screenshot: %s", qPrintable(path));
+        const QString main = QStringLiteral(KESTRANE_SCREENSHOT_DIR "/main_window.png");
+        const QString viewer = QStringLiteral(KESTRANE_SCREENSHOT_DIR "/sample_viewer.png");
+        QVERIFY(Form1->grab().save(main));
+        QVERIFY(Form2->grab().save(viewer));
+        qInfo("screenshots: %s %s", qPrintable(main), qPrintable(viewer));
     }
 };
 
