@@ -52,6 +52,12 @@ int main(int argc, char** argv)
     }
 
     httplib::Server server;
+    // Without the library's SO_REUSEPORT, a second server on a port in use
+    // fails instead of silently sharing it.
+    server.set_socket_options([](socket_t sock) {
+        const int on = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    });
     ServeCatalogue(server, folder);
     if (!server.bind_to_port(host, port)) {
         std::cerr << "kestrane-dataserver: cannot listen on " << host << ':' << port << '\n';
