@@ -120,6 +120,14 @@ TEST_F(FetchTest, ErrorStatusPageIsTheBody)
     EXPECT_EQ(fields.fields[0], page);
 }
 
+TEST_F(FetchTest, RedirectIsFollowed)
+{
+    server.http.Get("/old", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/new"); });
+    Serve("/new", kAnswer, 200, "text/plain");
+    server.Start();
+    EXPECT_EQ(Text(FetchUrl(server.Url("/old").c_str())), kAnswer);
+}
+
 TEST(Fetch, RequestHasTheAgreedForm)
 {
     RawServer raw(HttpReply("200 OK\r\nContent-Length: 5", "|a|b|"));
