@@ -176,22 +176,36 @@ double RunGunzipBuffer(benchmark::State& state)
     return seconds;
 }
 
-double RunGzread(benchmark::State& state)
+// gzread into a fresh buffer each time, as GunzipBuffer makes one; with
+// reused, into one buffer kept across runs (its pages already mapped).
+double RunGzreadInto(benchmark::State& state, char* reused)
 {
     const Data& data = TheData();
     const auto start = std::chrono::steady_clock::now();
-    // A fresh output buffer each time, as GunzipBuffer makes one.
-    auto buffer = std::make_unique_for_overwrite<char[]>(data.plain.size() + 1);
+    std::unique_ptr<char[]> fresh;
+    if (reused == nullptr)
+        fresh = std::make_unique_for_overwrite<char[]>(data.plain.size() + 1);
+    char* buffer = reused != nullptr ? reused : fresh.get();
     gzFile file = gzopen(data.gzFile.c_str(), "rb");
-    const int got =
-        file != nullptr ? gzread(file, buffer.get(), static_cast<unsigned>(data.plain.size() + 1)) : -1;
+    const int got = file != nullptr ? gzread(file, buffer, static_cast<unsigned>(data.plain.size() + 1)) : -1;
     if (file != nullptr)
         gzclose(file);
     const double seconds = Since(start);
     if (static_cast<std::size_t>(got) != data.plain.size())
         state.SkipWithError("gzread gave a wrong length");
-    benchmark::DoNotOptimize(buffer.get());
+    benchmark::DoNotOptimize(buffer);
     return seconds;
+}
+
+double RunGzread(benchmark::State& state)
+{
+    return RunGzreadInto(state, nullptr);
+}
+
+double RunGzreadReused(benchmark::State& state)
+{
+    static const auto buffer = std::make_unique<char[]>(TheData().plain.size() + 1);
+    return RunGzreadInto(state, buffer.get());
 }
 
 double RunHttpGet(benchmark::State& state)
@@ -221,6 +235,12 @@ void BM_GunzipBufferAgainstGzread(benchmark::State& state)
     Pair(state, "GunzipBuffer", RunGunzipBuffer, "gzread", RunGzread);
 }
 
+// For information: zlib with its output pages already mapped.
+void BM_GunzipBufferAgainstGzreadReusedBuffer(benchmark::State& state)
+{
+    Pair(state, "GunzipBuffer-2", RunGunzipBuffer, "gzread-reused", RunGzreadReused);
+}
+
 void BM_HttpGetAgainstCurlCommand(benchmark::State& state)
 {
     Pair(state, "HttpGet", RunHttpGet, "curl", RunCurlCommand);
@@ -242,6 +262,10 @@ void BM_FetchUrlWithDecoding(benchmark::State& state)
 }
 
 BENCHMARK(BM_GunzipBufferAgainstGzread)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
+BENCHMARK(BM_GunzipBufferAgainstGzreadReusedBuffer)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 BENCHMARK(BM_HttpGetAgainstCurlCommand)->Unit(benchmark::kMillisecond)->Iterations(21)->UseRealTime();
 BENCHMARK(BM_FetchUrlWithDecoding)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -251,7 +275,7 @@ void Compare(const char* ours, const char* reference, double goal)
     if (!medians.contains(ours) || !medians.contains(reference))
         return;
     const double ratio = medians.at(ours) / medians.at(reference);
-    std::printf("%-13s %8.1f ms  vs %-7s %8.1f ms  ratio %.2f  goal <= %.1f  %s\n", ours,
+    std::printf("%-13s %8.1f ms  vs %-22s %8.1f ms  ratio %.2f  goal <= %.1f  %s\n", ours,
                 medians.at(ours) * 1000, reference, medians.at(reference) * 1000, ratio, goal,
                 ratio <= goal ? "met" : "MISSED");
 }
@@ -268,6 +292,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Compare("GunzipBuffer", "gzread", 1.3);
+    Compare("GunzipBuffer-2", "gzread-reused", 1.3);
     Compare("HttpGet", "curl", 1.5);
     return 0;
 }

@@ -2,7 +2,10 @@
 
 #include "web/OutOfMemory.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -84,6 +87,32 @@ int64_t InitialCapacity(const char* input, int32_t size)
             capacity = std::max(capacity, stored + 1);
     }
     return capacity;
+}
+
+// Large outputs are written once, page after page: on huge pages that costs
+// a few hundred page faults instead of tens of thousands. Only advice.
+void AdviseHugePages(char* buffer, int64_t size)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    if (size < int64_t{4} * static_cast<int64_t>(kHugePage))
+        return;
+    const auto begin = reinterpret_cast<uintptr_t>(buffer);
+    const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = (begin + static_cast<uintptr_t>(size)) & ~(kHugePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    static_cast<void>(buffer);
+    static_cast<void>(size);
+#endif
+}
+
+std::unique_ptr<char[]> NewOutput(int64_t size)
+{
+    auto output = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+    AdviseHugePages(output.get(), size);
+    return output;
 }
 
 } // namespace
@@ -283,10 +312,12 @@ std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inpu
         constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
         int64_t capacity = InitialCapacity(file.data.get(), file.size);
         std::unique_ptr<char[]> output(new (std::nothrow) char[static_cast<std::size_t>(capacity)]);
-        if (!output) {
+        if (output) {
+            AdviseHugePages(output.get(), capacity);
+        } else {
             // The size hint came from the input and may be a lie: start small.
             capacity = kMinimumCapacity;
-            output = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
+            output = NewOutput(capacity);
         }
         int64_t length = 0;
         for (;;) {
@@ -294,7 +325,7 @@ std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inpu
                 if (capacity == kLimit)
                     break;
                 const int64_t larger = std::min(capacity * 2, kLimit);
-                auto grown = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(larger));
+                auto grown = NewOutput(larger);
                 std::memcpy(grown.get(), output.get(), static_cast<std::size_t>(length));
                 output = std::move(grown);
                 capacity = larger;
