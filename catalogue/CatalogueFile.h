@@ -309,11 +309,9 @@ private:
         const uint32_t magnitude =
             value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
         std::size_t length = value < 0 ? 2 : 1;
-        for (uint32_t power = 10; power <= 1000000000u; power *= 10) {
+        for (const uint32_t power :
+             {10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u, 1000000000u})
             length += magnitude >= power ? 1 : 0;
-            if (power == 1000000000u)
-                break;
-        }
         return length;
     }
 

@@ -127,3 +127,24 @@ TEST(PlanetsFile, LoadAppendsAndSaveThenLoadGivesBackTheRecords)
     ASSERT_TRUE(empty.Save(folder.File("planets.dat").c_str()));
     EXPECT_EQ(ReadBytes(folder.File("planets.dat")), "");
 }
+
+TEST(PlanetsFile, SaveWritesEveryNumberInPlainDecimal)
+{
+    const int32_t ids[] = {1,        9,         10,        99,         100,       1023,    1024,
+                           65535,    99999,     100000,    999999,     1000000,   9999999, 10000000,
+                           99999999, 100000000, 999999999, 1000000000, 2147483647};
+    const int16_t types[] = {0, -1, 7, -1024, 1023, 1024, -1025, 32767, -32768, 100, -99};
+    TempFolder folder;
+    CPlanet_List list;
+    std::string expected;
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+        const int16_t type = types[i % std::size(types)];
+        const auto x = static_cast<int16_t>(static_cast<int>(i % 21) - 10);
+        list.Add(ids[i], "n", "d", x, 0, ids[std::size(ids) - 1 - i], type);
+        expected += "|" + std::to_string(ids[i]) + "|" + std::to_string(x) + "|0|" +
+                    std::to_string(ids[std::size(ids) - 1 - i]) + "|" + std::to_string(type) + "|n|d";
+    }
+    expected += "|";
+    ASSERT_TRUE(list.Save(folder.File("planets.dat").c_str()));
+    EXPECT_EQ(ReadBytes(folder.File("planets.dat")), expected);
+}
