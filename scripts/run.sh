@@ -29,6 +29,10 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 shot="$home/kestrane-screenshot.png"
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+fi
 echo "No display found: starting Kestrane on a virtual display (Xvfb) for a screenshot."
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$1" & pid=$!
