@@ -292,8 +292,12 @@ int32_t TForm1::PickSystemAt(int32_t X, int32_t Y)
     }
     if (AutoEnlight != 0)
         GalaxyPicDisp->setCursor(Qt::DragMoveCursor);
-    SystemList->Select(i);
-    SystemList->repaint();
+    // With Easy Pick every movement over a system lands here: repaint only
+    // what changed, so that moving over one system stays cheap.
+    if (!SystemList->IsSelected(i) || SystemList->currentRow() != i) {
+        SystemList->Select(i);
+        SystemList->repaint();
+    }
     ShowSelectedSystem();
     return i;
 }
@@ -315,9 +319,12 @@ void TForm1::ShowSelectedSystem()
                                  QStringLiteral(" , ") +
                                  QString::fromStdString(DecimalText(Systems.GetY(i))) + QStringLiteral(")"));
     SetCaption(SysIdDisp, QStringLiteral("#") + QString::fromStdString(DecimalText(Systems.GetId(i))));
-    Memo1->setPlainText(MemoText(Systems.GetDescription(i)));
-    Memo1->verticalScrollBar()->setValue(0);
-    Memo1->repaint();
+    const QString description = MemoText(Systems.GetDescription(i));
+    if (description != Memo1->toPlainText() || Memo1->verticalScrollBar()->value() != 0) {
+        Memo1->setPlainText(description);
+        Memo1->verticalScrollBar()->setValue(0);
+        Memo1->repaint();
+    }
 
     if (HighlightedIndex == i)
         return;
