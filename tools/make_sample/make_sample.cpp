@@ -60,7 +60,7 @@ std::string MakeSystemName(Random& random)
     return name;
 }
 
-const char* const kStarKinds[] = {"red dwarf",   "yellow star",     "blue giant",   "white dwarf",
+const char* const kStarKinds[] = {"red dwarf",   "yellow star",  "blue giant",   "white dwarf",
                                   "binary pair", "red subgiant", "neutron star", "young protostar"};
 const char* const kFirstLines[] = {
     "A quiet %s at the edge of the trade lanes.", "A %s surrounded by a thick asteroid belt.",
