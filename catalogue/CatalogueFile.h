@@ -299,7 +299,8 @@ public:
     bool Commit();
 
 private:
-    static constexpr std::size_t kBufferSize = 256 * 1024;
+    // Large enough that a big catalogue takes a few write calls, not hundreds.
+    static constexpr std::size_t kBufferSize = 1024 * 1024;
 
     // The length of IntToDecimal's text of value: a sign and its digits.
     // Counted from the value rather than measured in the buffer, whose bytes
