@@ -1,16 +1,11 @@
 #pragma once
 
-#include <cstdlib>
-#include <new>
+#include "common/OutOfMemory.h"
+
 #include <utility>
 
-// The catalogue cannot work on with a record or text missing: when memory runs
-// out the process ends at once with status 1.
+// The catalogue lists end the process with status 1 when memory runs out.
 template <typename Action> decltype(auto) OrExitOnOutOfMemory(Action&& action)
 {
-    try {
-        return std::forward<Action>(action)();
-    } catch (const std::bad_alloc&) {
-        std::_Exit(1);
-    }
+    return ExitOnOutOfMemory<1>(std::forward<Action>(action));
 }

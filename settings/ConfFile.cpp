@@ -1,5 +1,7 @@
 #include "settings/ConfFile.h"
 
+#include "common/OutOfMemory.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,11 +23,7 @@ constexpr int32_t kGrowth = 64;
 // process ends at once with status 1, as the catalogue does.
 template <typename Action> decltype(auto) OrExitOnOutOfMemory(Action&& action)
 {
-    try {
-        return std::forward<Action>(action)();
-    } catch (const std::bad_alloc&) {
-        std::_Exit(1);
-    }
+    return ExitOnOutOfMemory<1>(std::forward<Action>(action));
 }
 
 struct FileCloser

@@ -1,16 +1,11 @@
 #pragma once
 
-#include <cstdlib>
-#include <new>
+#include "common/OutOfMemory.h"
+
 #include <utility>
 
-// The web classes cannot go on with a body or a field missing: when memory
-// runs out the process ends at once, without a message, with exit code 3.
+// The web classes end the process with exit code 3 when memory runs out.
 template <typename Action> decltype(auto) WebOrExitOnOutOfMemory(Action&& action)
 {
-    try {
-        return std::forward<Action>(action)();
-    } catch (const std::bad_alloc&) {
-        std::_Exit(3);
-    }
+    return ExitOnOutOfMemory<3>(std::forward<Action>(action));
 }
