@@ -1,6 +1,7 @@
 // The main window with a galaxy of 100,000 systems: the start-up catalogue load
 // step by step next to its floor (read plus sort), and the hit test that Easy
 // Pick runs on every mouse movement over the map.
+#include "bench/BenchCatalogue.h"
 #include "app/essai3.h"
 #include "catalogue/CSystem.h"
 #include "platform/Application.h"
@@ -29,40 +30,13 @@
 
 namespace {
 
+using benchdata::MakeName;
+using benchdata::Random;
+
 constexpr int32_t kSystems = 100000;
 // No system lies within this distance of the centre on both axes, so the
 // map's centre is a place to miss.
 constexpr int kHole = 40;
-
-// A small fixed generator, so that every run measures the same galaxy.
-class Random final
-{
-public:
-    uint32_t Next()
-    {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<uint32_t>(state >> 33);
-    }
-    uint32_t Below(uint32_t n) { return Next() % n; }
-
-private:
-    uint64_t state = 20261215;
-};
-
-std::string MakeName(Random& random)
-{
-    static const char* const syllables[] = {"ka",  "ran", "vo",  "tel", "mi",  "sor", "dra",
-                                            "lu",  "nex", "quo", "zen", "phi", "at",  "bel",
-                                            "cor", "dun", "es",  "fal", "gri", "hy"};
-    std::string name;
-    const uint32_t parts = 2 + random.Below(3);
-    for (uint32_t i = 0; i < parts; ++i)
-        name += syllables[random.Below(std::size(syllables))];
-    name[0] = static_cast<char>(name[0] - 'a' + 'A');
-    if (random.Below(4) == 0)
-        name += " " + std::to_string(random.Below(900) + 100);
-    return name;
-}
 
 // systems.dat with kSystems systems and an empty planets.dat, in the working
 // folder.

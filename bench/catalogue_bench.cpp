@@ -1,5 +1,6 @@
 // Load, sort and save of catalogues the size of a large galaxy, each next to
 // the floor it is measured against in the same run.
+#include "bench/BenchCatalogue.h"
 #include "catalogue/CPlanet.h"
 #include "catalogue/CSystem.h"
 
@@ -19,46 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using benchdata::MakeDescription;
+using benchdata::MakeName;
+using benchdata::Random;
+
 constexpr int32_t kSystems = 100000;
 constexpr int32_t kPlanets = 400000;
-
-// A small fixed generator, so that every run measures the same catalogue.
-class Random final
-{
-public:
-    uint32_t Next()
-    {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<uint32_t>(state >> 33);
-    }
-    uint32_t Below(uint32_t n) { return Next() % n; }
-
-private:
-    uint64_t state = 20261215;
-};
-
-std::string MakeName(Random& random)
-{
-    static const char* const syllables[] = {"ka",  "ran", "vo",  "tel", "mi",  "sor", "dra",
-                                            "lu",  "nex", "quo", "zen", "phi", "at",  "bel",
-                                            "cor", "dun", "es",  "fal", "gri", "hy"};
-    std::string name;
-    const uint32_t parts = 2 + random.Below(3);
-    for (uint32_t i = 0; i < parts; ++i)
-        name += syllables[random.Below(std::size(syllables))];
-    name[0] = static_cast<char>(name[0] - 'a' + 'A');
-    if (random.Below(4) == 0)
-        name += " " + std::to_string(random.Below(900) + 100);
-    return name;
-}
-
-std::string MakeDescription(Random& random)
-{
-    static const char* const lines[] = {"A quiet system at the rim",        "Rich in ore and ice",
-                                        "Trade route junction\\nPatrolled", "Unexplored",
-                                        "Two suns\\nThree belts\\nNo gate", ""};
-    return lines[random.Below(std::size(lines))];
-}
 
 // The generated catalogue files, made once for the whole run in a private
 // temporary folder.
