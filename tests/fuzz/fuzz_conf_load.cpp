@@ -2,6 +2,7 @@
 // file again and checks that the same entries come back and that saving them
 // again writes the same bytes.
 #include "settings/ConfFile.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <unistd.h>
 
@@ -10,64 +11,13 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-// A private folder for the two files of a run, removed at exit.
-class Folder final
-{
-public:
-    Folder()
-    {
-        // A memory file system where there is one: saving syncs the file to
-        // disk, which would otherwise be most of the time a run takes.
-        std::string pattern =
-            ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/fuzz_conf_load.XXXXXX" : "/tmp/fuzz_conf_load.XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        path = pattern;
-        input = path + "/input.conf";
-        saved = path + "/config.conf";
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    ~Folder()
-    {
-        std::remove(input.c_str());
-        std::remove(saved.c_str());
-        ::rmdir(path.c_str());
-    }
-
-    std::string path;
-    std::string input;
-    std::string saved;
-};
-
-std::string ReadAll(const std::string& path)
-{
-    std::string bytes;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.append(buffer, got);
-        std::fclose(file);
-    }
-    return bytes;
-}
-
-} // namespace
+using fuzzfiles::ReadAll;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const Folder folder;
-    const std::string& input = folder.input;
-    const std::string& saved = folder.saved;
-    std::FILE* file = std::fopen(input.c_str(), "wb");
-    if (file == nullptr)
-        std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
+    static const std::string input = fuzzfiles::PathOf("input.conf");
+    static const std::string saved = fuzzfiles::PathOf("config.conf");
+    fuzzfiles::WriteInput(input, data, size);
 
     ConfFile first;
     first.Load(input.c_str());

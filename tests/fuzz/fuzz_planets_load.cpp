@@ -1,6 +1,7 @@
 // Loads arbitrary bytes as planets.dat, then checks that saving and loading
 // the result gives back the same records.
 #include "catalogue/CPlanet.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,43 +11,13 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-// A private folder for the run, removed at exit. Plain characters, so that
-// it outlives every destructor that runs before the exit handler.
-const char* Folder()
-{
-    static char folder[] = "/tmp/kestrane-fuzz-planets-XXXXXX";
-    static const bool made = [] {
-        if (mkdtemp(folder) == nullptr)
-            std::abort();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        });
-        return true;
-    }();
-    static_cast<void>(made);
-    return folder;
-}
-
-bool SameText(const char* a, const char* b)
-{
-    return (a == nullptr) == (b == nullptr) && (a == nullptr || std::strcmp(a, b) == 0);
-}
-
-} // namespace
+using fuzzfiles::SameText;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string input = std::string(Folder()) + "/in.dat";
-    const std::string output = std::string(Folder()) + "/out.dat";
-    std::FILE* file = std::fopen(input.c_str(), "wb");
-    if (file == nullptr)
-        std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
+    static const std::string input = fuzzfiles::PathOf("in.dat");
+    static const std::string output = fuzzfiles::PathOf("out.dat");
+    fuzzfiles::WriteInput(input, data, size);
 
     CPlanet_List list;
     list.Load(input.c_str());
