@@ -68,6 +68,10 @@ TAboutBox::TAboutBox() : ui_(std::make_unique<Ui::TAboutBox>())
         PlaceAt(280, 145);
     }
     ui_->ProgramIcon->setPixmap(ProductPicture());
+    // Labels size themselves to their text, whatever the face's widths.
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label != ui_->ProgramIcon)
+            label->adjustSize();
 
     connect(ui_->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
     // OK is the default button: Enter presses it wherever the focus is.

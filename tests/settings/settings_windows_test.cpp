@@ -7,6 +7,7 @@
 #include "travel/myTrabelForm.h"
 #include "viewer/Unit2.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -158,6 +159,16 @@ private Q_SLOTS:
         QTest::keyClick(AboutBox->focusWidget() ? AboutBox->focusWidget() : AboutBox, Qt::Key_Return);
         QVERIFY(!AboutBox->isVisible());
         QVERIFY(Form1->isEnabled());
+    }
+
+    void screenshot()
+    {
+        KestraneRun run(kSystems, {}, "EnableAutoSystemMapAtStartup=1\r\n");
+        PrefForm->Show();
+        AboutBox->Show();
+        QDir().mkpath(QStringLiteral(KESTRANE_SCREENSHOT_DIR));
+        QVERIFY(PrefForm->grab().save(QStringLiteral(KESTRANE_SCREENSHOT_DIR "/preferences.png")));
+        QVERIFY(AboutBox->grab().save(QStringLiteral(KESTRANE_SCREENSHOT_DIR "/about.png")));
     }
 };
 
