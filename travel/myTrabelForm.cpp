@@ -127,8 +127,10 @@ void TTravelForm::RefreshButtonClick()
     // other box content from overflowing.
     const int64_t dx = std::llabs(int64_t{x1} - x2);
     const int64_t dy = std::llabs(int64_t{y1} - y2);
-    const int64_t s = dx * dx + dy * dy;
-    const double d = std::sqrt(static_cast<double>(s));
+    // Exact for galaxy coordinates; in double so that no box content overflows.
+    const double s =
+        static_cast<double>(dx) * static_cast<double>(dx) + static_cast<double>(dy) * static_cast<double>(dy);
+    const double d = std::sqrt(s);
     const double t = ((40 - Astronavigation) * d * 5184) / static_cast<double>(Hyperspeed * 40);
     const auto travelSeconds = static_cast<int64_t>(t);
 
