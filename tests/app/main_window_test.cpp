@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -407,6 +408,29 @@ private Q_SLOTS:
         // The program goes on.
         KestraneRun::ClickMap(250, 250);
         QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("c"));
+    }
+
+    void closingSecondaryWindowsHidesThemAndTheMainWindowEndsTheProgram()
+    {
+        KestraneRun run(kThreeSystems);
+        TravelForm->Show();
+        Form2->Show();
+        bool runningAfterSecondaryCloses = false;
+        QTimer::singleShot(0, Form1, [] {
+            TravelForm->close();
+            Form2->close();
+        });
+        QTimer::singleShot(50, Form1, [&runningAfterSecondaryCloses] {
+            runningAfterSecondaryCloses =
+                !TravelForm->isVisible() && !Form2->isVisible() && Form1->isVisible();
+            Form1->close();
+        });
+        QTimer safety;
+        safety.setSingleShot(true);
+        connect(&safety, &QTimer::timeout, &safety, [] { QCoreApplication::exit(7); });
+        safety.start(10000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(runningAfterSecondaryCloses);
     }
 
     void screenshot()
