@@ -40,8 +40,7 @@ public:
     // Constructs a window; its create handler runs as part of the creation, and
     // an exception from it is reported without stopping the creation. The first
     // window created is the main window.
-    template <class T, class... Args>
-    T* CreateForm(Args&&... args)
+    template <class T, class... Args> T* CreateForm(Args&&... args)
     {
         auto form = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = form.get();

@@ -15,7 +15,12 @@ TEST(IntToDecimal, WritesPlainSignedDecimal)
         int32_t value;
         const char* text;
     } cases[] = {
-        {0, "0"}, {7, "7"}, {-1, "-1"}, {500, "500"}, {-250, "-250"}, {4444444, "4444444"},
+        {0, "0"},
+        {7, "7"},
+        {-1, "-1"},
+        {500, "500"},
+        {-250, "-250"},
+        {4444444, "4444444"},
         {std::numeric_limits<int32_t>::max(), "2147483647"},
         {std::numeric_limits<int32_t>::min(), "-2147483648"},
     };
@@ -40,8 +45,8 @@ TEST(UnescapeNewlines, ReplacesBackslashNPairsInPlace)
     } cases[] = {
         {"First line\\nSecond line", "First line\r\nSecond line"},
         {"n at start", "n at start"},
-        {"\\\\n", "\\\r\n"},  // backslash, backslash, n
-        {"\\nn", "\r\nn"},    // the n after a replaced pair stays
+        {"\\\\n", "\\\r\n"}, // backslash, backslash, n
+        {"\\nn", "\r\nn"},   // the n after a replaced pair stays
         {"a\\", "a\\"},
         {"", ""},
     };
@@ -67,10 +72,20 @@ TEST(ReadNumber, ReadsAsAtolDoes)
         const char* text;
         int32_t value;
     } cases[] = {
-        {"42", 42}, {" 42abc", 42}, {"-7", -7}, {"+5", 5}, {"\t\r\n\v\f 9", 9}, {"", 0}, {"x", 0},
-        {"-", 0}, {"- 3", 0}, {"3x", 3}, {"007", 7}, {"2147483647", 2147483647},
+        {"42", 42},
+        {" 42abc", 42},
+        {"-7", -7},
+        {"+5", 5},
+        {"\t\r\n\v\f 9", 9},
+        {"", 0},
+        {"x", 0},
+        {"-", 0},
+        {"- 3", 0},
+        {"3x", 3},
+        {"007", 7},
+        {"2147483647", 2147483647},
         {"-2147483648", std::numeric_limits<int32_t>::min()},
-        {"4294967295", -1},   // wraps modulo 2^32
+        {"4294967295", -1}, // wraps modulo 2^32
         {"4294967297", 1},
         {"65535", 65535},
     };
