@@ -8,6 +8,7 @@
 #include "common/IntToDecimal.h"
 #include "common/ReadNumber.h"
 #include "platform/Application.h"
+#include "platform/Caption.h"
 #include "platform/CheckBox.h"
 #include "platform/Colour.h"
 #include "platform/FileStream.h"
@@ -42,21 +43,6 @@ namespace {
 constexpr int32_t kMapSize = 500;
 // Half the side of a system's hit square.
 constexpr int32_t kHitReach = 2;
-
-// Shows a caption on a label that sizes itself to its text.
-void SetCaption(QLabel* label, const QString& text)
-{
-    label->setText(text);
-    label->adjustSize();
-}
-
-// Multi-line boxes hold CR LF line breaks; the text widget wants LF alone.
-QString MemoText(const char* text)
-{
-    QString shown = platform::FromAnsi(text);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return shown;
-}
 
 void PlaySound(const VFile& sound)
 {
@@ -206,15 +192,10 @@ void TForm1::LoadCatalogue(int32_t mode)
     }
     Systems.SortByName();
 
+    FillSystemList();
     const int32_t count = Systems.GetCount();
-    QStringList names;
-    names.reserve(count);
-    for (int32_t i = 0; i < count; ++i)
-        names.append(platform::FromAnsi(Systems.GetName(i)));
-    SystemList->addItems(names);
-    SystemList->setEnabled(count > 0);
-    SetCaption(SystemNumber, QStringLiteral("Total: ") + QString::fromStdString(DecimalText(count)) +
-                                 QStringLiteral(" Systems"));
+    platform::SetCaption(SystemNumber, QStringLiteral("Total: ") + platform::DecimalCaption(count) +
+                                           QStringLiteral(" Systems"));
 
     BuildMap();
     // The new map carries no highlight, and the old index may not exist any more.
@@ -233,6 +214,17 @@ void TForm1::LoadCatalogue(int32_t mode)
     busy.reset();
     for (const std::string& failure : failures)
         platform::ReportException(platform::FromAnsi(failure));
+}
+
+void TForm1::FillSystemList()
+{
+    const int32_t count = Systems.GetCount();
+    QStringList names;
+    names.reserve(count);
+    for (int32_t i = 0; i < count; ++i)
+        names.append(platform::FromAnsi(Systems.GetName(i)));
+    SystemList->addItems(names);
+    SystemList->setEnabled(count > 0);
 }
 
 void TForm1::BuildMap()
@@ -314,12 +306,12 @@ void TForm1::ShowSelectedSystem()
         if (index.row() < i)
             i = index.row();
 
-    SetCaption(SysNameDisp, platform::FromAnsi(Systems.GetName(i)));
-    SetCaption(SysCoordDisp, QStringLiteral("(") + QString::fromStdString(DecimalText(Systems.GetX(i))) +
-                                 QStringLiteral(" , ") +
-                                 QString::fromStdString(DecimalText(Systems.GetY(i))) + QStringLiteral(")"));
-    SetCaption(SysIdDisp, QStringLiteral("#") + QString::fromStdString(DecimalText(Systems.GetId(i))));
-    const QString description = MemoText(Systems.GetDescription(i));
+    platform::SetCaption(SysNameDisp, platform::FromAnsi(Systems.GetName(i)));
+    platform::SetCaption(SysCoordDisp, QStringLiteral("(") + platform::DecimalCaption(Systems.GetX(i)) +
+                                           QStringLiteral(" , ") + platform::DecimalCaption(Systems.GetY(i)) +
+                                           QStringLiteral(")"));
+    platform::SetCaption(SysIdDisp, QStringLiteral("#") + platform::DecimalCaption(Systems.GetId(i)));
+    const QString description = platform::MemoText(Systems.GetDescription(i));
     if (description != Memo1->toPlainText() || Memo1->verticalScrollBar()->value() != 0) {
         Memo1->setPlainText(description);
         Memo1->verticalScrollBar()->setValue(0);
@@ -365,8 +357,8 @@ void TForm1::AboutButtonClick()
 
 void TForm1::GalaxyPicDispMouseMove(Qt::KeyboardModifiers Shift, int X, int Y)
 {
-    SetCaption(DispXLabel, QString::fromStdString(DecimalText(2 * (X - 250))));
-    SetCaption(DispYLabel, QString::fromStdString(DecimalText(2 * (250 - Y))));
+    platform::SetCaption(DispXLabel, platform::DecimalCaption(2 * (X - 250)));
+    platform::SetCaption(DispYLabel, platform::DecimalCaption(2 * (250 - Y)));
     if (AutoEnlight != 0)
         GalaxyPicDispMouseDown(Qt::LeftButton, Shift, X, Y);
 }

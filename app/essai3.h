@@ -62,8 +62,10 @@ public:
     // Index in Systems of the system hit at map pixel (X, Y), or -1.
     int32_t PickSystemAt(int32_t X, int32_t Y);
     void ShowSelectedSystem();
-    // Draws the map of Systems afresh: a step of LoadCatalogue, callable alone
-    // so that its cost can be measured on its own.
+    // Steps of LoadCatalogue, callable alone so that their cost can be
+    // measured on their own: the list of names (on an emptied list), and the
+    // map of Systems drawn afresh.
+    void FillSystemList();
     void BuildMap();
 
     // Handlers.

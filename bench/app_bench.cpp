@@ -147,16 +147,9 @@ BENCHMARK(BM_LoadPlusSort)->Unit(benchmark::kMillisecond);
 void BM_ListFill(benchmark::State& state)
 {
     platform::ListBox* list = Form1->SystemList;
-    const CSystem_List& systems = Form1->Systems;
     for (auto _ : state) {
         list->clear();
-        const int32_t count = systems.GetCount();
-        QStringList names;
-        names.reserve(count);
-        for (int32_t i = 0; i < count; ++i)
-            names.append(platform::FromAnsi(systems.GetName(i)));
-        list->addItems(names);
-        list->setEnabled(count > 0);
+        Form1->FillSystemList();
     }
     state.counters["lines"] = list->count();
 }

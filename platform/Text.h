@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/IntToDecimal.h"
+
 #include <QString>
 
 #include <string>
@@ -22,6 +24,25 @@ inline std::string ToAnsi(const QString& text)
 {
     const QByteArray bytes = text.toLatin1();
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+// A number as IntToDecimal writes it, for a caption or a box.
+inline QString DecimalCaption(int32_t value)
+{
+    return FromAnsi(DecimalText(value));
+}
+
+// Texts break their lines with CR LF; a multi-line text box would count the CR
+// as a line break of its own.
+inline QString MemoText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+inline QString MemoText(const char* text)
+{
+    return MemoText(FromAnsi(text));
 }
 
 } // namespace platform

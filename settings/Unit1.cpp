@@ -5,6 +5,8 @@
 #include "ui_Unit1.h"
 #pragma GCC diagnostic pop
 
+#include "platform/Text.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -85,8 +87,7 @@ TAboutBox::~TAboutBox() = default;
 
 void TAboutBox::FormCreate()
 {
-    ui_->Memo1->setPlainText(
-        QString::fromLatin1(kDisclaimer).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    ui_->Memo1->setPlainText(platform::MemoText(kDisclaimer));
 }
 
 void TAboutBox::OKButtonClick()

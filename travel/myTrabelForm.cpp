@@ -28,7 +28,7 @@ int32_t BoxNumber(const QLineEdit* box)
 
 void SetBoxNumber(QLineEdit* box, int64_t value)
 {
-    box->setText(platform::FromAnsi(DecimalText(static_cast<int32_t>(value))));
+    box->setText(platform::DecimalCaption(static_cast<int32_t>(value)));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "catalogue/CSystem.h"
 #include "common/IntToDecimal.h"
+#include "platform/Caption.h"
 #include "platform/Image.h"
 #include "platform/ListBox.h"
 #include "platform/Text.h"
@@ -30,21 +31,7 @@ void SetViewerSystemId(int32_t id)
     ViewerSystemId = id;
 }
 
-namespace {
-
-QString Decimal(int32_t value)
-{
-    return platform::FromAnsi(DecimalText(value));
-}
-
-// Labels take the size of their text.
-void SetCaption(QLabel* label, const QString& text)
-{
-    label->setText(text);
-    label->adjustSize();
-}
-
-} // namespace
+using platform::SetCaption;
 
 TForm2::TForm2(const CSystem_List& systems) : systems_(systems), ui_(std::make_unique<Ui::Form2>())
 {
@@ -136,8 +123,9 @@ void TForm2::ShowSystemPlanets()
             continue;
         const QString name = platform::FromAnsi(systems_.GetName(i));
         setWindowTitle(name + QStringLiteral(" System Map"));
-        SetCaption(SysDisp, name + QStringLiteral(" (") + Decimal(systems_.GetX(i)) + QLatin1Char(',') +
-                                Decimal(systems_.GetY(i)) + QLatin1Char(')'));
+        SetCaption(SysDisp, name + QStringLiteral(" (") + platform::DecimalCaption(systems_.GetX(i)) +
+                                QLatin1Char(',') + platform::DecimalCaption(systems_.GetY(i)) +
+                                QLatin1Char(')'));
         break;
     }
 
@@ -154,7 +142,7 @@ void TForm2::ShowSystemPlanets()
     }
 
     const int32_t count = SystemPlanets.GetCount();
-    SetCaption(NbPlanetDisp, QStringLiteral("Found ") + Decimal(count) +
+    SetCaption(NbPlanetDisp, QStringLiteral("Found ") + platform::DecimalCaption(count) +
                                  (count < 2 ? QStringLiteral(" planet.") : QStringLiteral(" planets.")));
 
     if (count != 0) {
@@ -173,13 +161,10 @@ void TForm2::ShowSelectedPlanet()
         return;
 
     SetCaption(PlanetNameDisp, platform::FromAnsi(SystemPlanets.GetName(i)));
-    SetCaption(PlanetCoorDisp, QLatin1Char('(') + Decimal(SystemPlanets.GetX(i)) + QLatin1Char(',') +
-                                   Decimal(SystemPlanets.GetY(i)) + QLatin1Char(')'));
-    // Descriptions break their lines with CR LF; the box would count the CR as
-    // a line break of its own.
-    QString description = platform::FromAnsi(SystemPlanets.GetDescription(i));
-    description.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    PlanetDescDisp->setPlainText(description);
+    SetCaption(PlanetCoorDisp, QLatin1Char('(') + platform::DecimalCaption(SystemPlanets.GetX(i)) +
+                                   QLatin1Char(',') + platform::DecimalCaption(SystemPlanets.GetY(i)) +
+                                   QLatin1Char(')'));
+    PlanetDescDisp->setPlainText(platform::MemoText(SystemPlanets.GetDescription(i)));
 
     // The catalogue accepts any type value; one without a name and a picture
     // shows neither.
