@@ -10,6 +10,11 @@ CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent)
     connect(this, &QCheckBox::toggled, this, [this] { Q_EMIT Click(); });
 }
 
+bool CheckBox::hitButton(const QPoint& pos) const
+{
+    return rect().contains(pos);
+}
+
 void CheckBox::mousePressEvent(QMouseEvent* event)
 {
     QCheckBox::mousePressEvent(event);
@@ -21,6 +26,10 @@ void CheckBox::mouseReleaseEvent(QMouseEvent* event)
 {
     QCheckBox::mouseReleaseEvent(event);
     const QPoint at = event->position().toPoint();
+    // A release that has left the box toggled nothing: it is no mouse-up of
+    // the box, or its handler would change an option the box does not show.
+    if (!rect().contains(at))
+        return;
     Q_EMIT MouseUp(event->button(), event->modifiers(), at.x(), at.y());
 }
 

@@ -50,6 +50,17 @@ void ListBox::Select(int row)
     setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
 }
 
+QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index,
+                                                              const QEvent* event) const
+{
+    // Qt deselects the selected line on Ctrl; a classic single-selection
+    // list keeps its line, so the details shown always have a selected line.
+    QItemSelectionModel::SelectionFlags command = QAbstractItemView::selectionCommand(index, event);
+    if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+        command = QItemSelectionModel::NoUpdate;
+    return command;
+}
+
 void ListBox::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)

@@ -7,6 +7,7 @@ namespace platform {
 // A single-selection list box with the event timing of a classic list box:
 // MouseDown after a left press has moved the selection (other buttons do not
 // select), KeyDown and KeyPress before the list acts on a key, KeyUp after.
+// The user cannot empty it: Ctrl+click and Ctrl+Space select as without Ctrl.
 class ListBox : public QListWidget
 {
     Q_OBJECT
@@ -29,6 +30,8 @@ Q_SIGNALS:
     void KeyUp(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
