@@ -8,23 +8,14 @@
 
 namespace platform {
 
-// Texts are 8-bit strings in the ANSI code page and pass through unconverted;
-// on screen each byte is its Latin-1 character.
-inline QString FromAnsi(const char* text)
-{
-    return text == nullptr ? QString() : QString::fromLatin1(text);
-}
-
-inline QString FromAnsi(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-inline std::string ToAnsi(const QString& text)
-{
-    const QByteArray bytes = text.toLatin1();
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
+// Texts are 8-bit strings in the Windows-1252 code page. They keep their
+// bytes in memory and in files; only what the windows show is decoded, here
+// and nowhere else.
+QString FromAnsi(const char* text);
+QString FromAnsi(const std::string& text);
+// The bytes of a text typed or shown in a window; a character the code page
+// lacks becomes '?'.
+std::string ToAnsi(const QString& text);
 
 // A number as IntToDecimal writes it, for a caption or a box.
 inline QString DecimalCaption(int32_t value)
