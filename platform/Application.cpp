@@ -22,6 +22,9 @@ QString ExceptionReportText(const QString& message)
 void ReportException(const QString& message)
 {
     QMessageBox box(QMessageBox::Critical, applicationTitle, ExceptionReportText(message), QMessageBox::Ok);
+    // The message may quote the server's answer: never render it, never
+    // offer a link in it.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

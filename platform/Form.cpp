@@ -4,6 +4,9 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QShowEvent>
 
 namespace platform {
@@ -38,6 +41,29 @@ void Form::SetStayOnTop()
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
+void Form::SetScreenCentred()
+{
+    screenCentred_ = true;
+    CentreOnScreen();
+}
+
+void Form::CentreOnScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    PlaceAt(area.center().x() - width() / 2, area.center().y() - height() / 2);
+}
+
+void Form::SetTitle(const QString& text)
+{
+    // "[*][*]" is how a title spells a literal "[*]".
+    QString title = text;
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(title);
+}
+
 void Form::RunCreate()
 {
     try {
@@ -49,6 +75,18 @@ void Form::RunCreate()
 
 void Form::showEvent(QShowEvent* event)
 {
+    // The show event comes before the window reaches the screen, so it
+    // appears in its place at once.
+    if (screenCentred_ && !event->spontaneous())
+        CentreOnScreen();
+    if (!labelsPlain_) {
+        // Every label shows its text literally unless its window asks for
+        // more, so a text from a file or the server is never taken for HTML.
+        for (QLabel* label : findChildren<QLabel*>())
+            if (label->textFormat() == Qt::AutoText)
+                label->setTextFormat(Qt::PlainText);
+        labelsPlain_ = true;
+    }
     QWidget::showEvent(event);
     // Spontaneous shows come from the window system (un-minimising); only a
     // show by the program is the window turning visible.
@@ -58,6 +96,12 @@ void Form::showEvent(QShowEvent* event)
 
 void Form::closeEvent(QCloseEvent* event)
 {
+    // The window manager's close box still works on a disabled window (the
+    // main window while the preferences are open); a classic window ignores it.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
     if (mainForm_)

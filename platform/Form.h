@@ -6,7 +6,8 @@ namespace platform {
 
 // A window of the application. Show makes it visible and brings it to the
 // front; its show handler runs only when it turns visible. Closing the main
-// window ends the program; closing any other window only hides it.
+// window ends the program; closing any other window only hides it. A
+// disabled window cannot be closed.
 class Form : public QWidget
 {
     Q_OBJECT
@@ -22,6 +23,12 @@ public:
     // Minimum and maximum size both equal to the current client size.
     void FixSize();
     void SetStayOnTop();
+    // Centred on the screen every time it turns visible, wherever the user
+    // moved it before.
+    void SetScreenCentred();
+    // The caption, shown literally: Qt would take "[*]" in a title for the
+    // modified-marker placeholder and drop it.
+    void SetTitle(const QString& text);
 
     void SetMainForm(bool main) { mainForm_ = main; }
     bool IsMainForm() const { return mainForm_; }
@@ -39,7 +46,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void CentreOnScreen();
+
     bool mainForm_ = false;
+    bool screenCentred_ = false;
+    bool labelsPlain_ = false;
 };
 
 } // namespace platform

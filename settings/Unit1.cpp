@@ -7,11 +7,9 @@
 
 #include "platform/Text.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QScreen>
 #include <QShortcut>
 
 TAboutBox* AboutBox = nullptr;
@@ -63,12 +61,8 @@ TAboutBox::TAboutBox() : ui_(std::make_unique<Ui::TAboutBox>())
     // A dialog border: fixed size, no minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     FixSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        PlaceAt(area.center().x() - width() / 2, area.center().y() - height() / 2);
-    } else {
-        PlaceAt(280, 145);
-    }
+    PlaceAt(280, 145);
+    SetScreenCentred();
     ui_->ProgramIcon->setPixmap(ProductPicture());
     // Labels size themselves to their text, whatever the face's widths.
     for (QLabel* label : findChildren<QLabel*>())
