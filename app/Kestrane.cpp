@@ -14,8 +14,7 @@ void CreateKestraneWindows(platform::Application& application)
     Form2 = application.CreateForm<TForm2>(Form1->Systems);
     TravelForm = application.CreateForm<TTravelForm>(Form1->Systems);
     PrefForm = application.CreateForm<TPrefForm>(
-        PrefFormLinks{Form1, Form2, TravelForm, &Form1->AutoSysMap, &Form1->AutoEnlight,
-                      Form1->AutoSysMapCheckBox, Form1->AutoEnlightCheckBox, Form1->Config.get()});
+        PrefFormLinks{Form1, Form2, TravelForm, Form1, Form1->Config.get()});
     AboutBox = application.CreateForm<TAboutBox>();
 }
 

@@ -40,7 +40,6 @@ VFile ClickOnMapSound;
 
 namespace {
 
-constexpr int32_t kMapSize = 500;
 // Half the side of a system's hit square.
 constexpr int32_t kHitReach = 2;
 
@@ -160,10 +159,8 @@ void TForm1::FormCreate()
     SoundEnabled = switchedOn("EnableSound") ? 1 : 0;
     if (SoundEnabled == 1) {
         int32_t k = Config->Find("StartingSound");
-        if (k != -1) {
-            SoundEnabled = 1;
+        if (k != -1)
             ReadSoundFile(Config->GetValue(k), StartingSound);
-        }
         k = Config->Find("ClickOnMapSound");
         if (k != -1)
             ReadSoundFile(Config->GetValue(k), ClickOnMapSound);
@@ -201,15 +198,12 @@ void TForm1::LoadCatalogue(int32_t mode)
     // The new map carries no highlight, and the old index may not exist any more.
     HighlightedIndex = -1;
 
-    Form2->Hide();
-    ViewerSystemId = -1;
-    Form2->AllPlanets.Clear();
+    Form2->ForgetCatalogue();
     if (mode == 0) {
         Form2->AllPlanets.Load("planets.dat");
     } else if (auto failure = DownloadPlanets(Form2->AllPlanets, address)) {
         failures.push_back(*failure);
     }
-    Form2->PlanetDescDisp->clear();
 
     busy.reset();
     for (const std::string& failure : failures)
@@ -238,6 +232,22 @@ void TForm1::BuildMap()
     BuildHitIndex();
 }
 
+// The hit square's centre is the map centre moved by half the coordinates
+// rounded toward zero, where the dot's pixel rounds them down: for a negative
+// odd coordinate the square sits one pixel right of (or above) the dot. The
+// hit test has always worked on halved offsets from the centre, and the square
+// still covers the dot but for one row or column, so which system a click
+// picks stays as it was rather than being aligned with the dot.
+int32_t TForm1::HitCentreColumn(int32_t i) const
+{
+    return kMapCentre + Systems.GetX(i) / kGalaxyUnitsPerPixel;
+}
+
+int32_t TForm1::HitCentreRow(int32_t i) const
+{
+    return kMapCentre - Systems.GetY(i) / kGalaxyUnitsPerPixel;
+}
+
 void TForm1::BuildHitIndex()
 {
     // Squares are painted from the last system to the first, so each pixel
@@ -245,8 +255,8 @@ void TForm1::BuildHitIndex()
     hitIndex_.assign(static_cast<size_t>(kMapSize) * kMapSize, -1);
     const int32_t count = Systems.GetCount();
     for (int32_t i = count - 1; i >= 0; --i) {
-        const int32_t centreX = 250 + Systems.GetX(i) / 2;
-        const int32_t centreY = 250 - Systems.GetY(i) / 2;
+        const int32_t centreX = HitCentreColumn(i);
+        const int32_t centreY = HitCentreRow(i);
         for (int32_t Y = std::max(centreY - kHitReach, 0); Y <= std::min(centreY + kHitReach, kMapSize - 1);
              ++Y)
             for (int32_t X = std::max(centreX - kHitReach, 0);
@@ -258,13 +268,12 @@ void TForm1::BuildHitIndex()
 
 int32_t TForm1::ScanForHit(int32_t X, int32_t Y) const
 {
-    const int64_t dx = int64_t{X} - 250;
-    const int64_t dy = 250 - int64_t{Y};
+    // 64 bits: a point far off the map must not overflow the distances.
     const int32_t count = Systems.GetCount();
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t hx = Systems.GetX(i) / 2;
-        const int32_t hy = Systems.GetY(i) / 2;
-        if (hx - kHitReach <= dx && dx <= hx + kHitReach && hy - kHitReach <= dy && dy <= hy + kHitReach)
+        const int64_t dx = int64_t{X} - HitCentreColumn(i);
+        const int64_t dy = int64_t{Y} - HitCentreRow(i);
+        if (-kHitReach <= dx && dx <= kHitReach && -kHitReach <= dy && dy <= kHitReach)
             return i;
     }
     return -1;
@@ -272,6 +281,11 @@ int32_t TForm1::ScanForHit(int32_t X, int32_t Y) const
 
 int32_t TForm1::PickSystemAt(int32_t X, int32_t Y)
 {
+    // The index answers for a point on the map once the map of the current
+    // catalogue is built. The plain scan in list order, which gives the same
+    // answers, is needed for a point off the map (while a button is held the
+    // map keeps getting movements past its edges, and a square near an edge
+    // reaches past it) and for a catalogue changed since the last map.
     int32_t i;
     if (hitIndexCount_ == Systems.GetCount() && X >= 0 && X < kMapSize && Y >= 0 && Y < kMapSize)
         i = hitIndex_[static_cast<size_t>(Y) * kMapSize + static_cast<size_t>(X)];
@@ -357,8 +371,8 @@ void TForm1::AboutButtonClick()
 
 void TForm1::GalaxyPicDispMouseMove(Qt::KeyboardModifiers Shift, int X, int Y)
 {
-    platform::SetCaption(DispXLabel, platform::DecimalCaption(2 * (X - 250)));
-    platform::SetCaption(DispYLabel, platform::DecimalCaption(2 * (250 - Y)));
+    platform::SetCaption(DispXLabel, platform::DecimalCaption(kGalaxyUnitsPerPixel * (X - kMapCentre)));
+    platform::SetCaption(DispYLabel, platform::DecimalCaption(kGalaxyUnitsPerPixel * (kMapCentre - Y)));
     if (AutoEnlight != 0)
         GalaxyPicDispMouseDown(Qt::LeftButton, Shift, X, Y);
 }
@@ -370,21 +384,33 @@ void TForm1::GalaxyPicDispMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int 
         return;
     if (SoundEnabled != 0 && ClickOnMapSound.length > 0)
         PlaySound(ClickOnMapSound);
-    if (TravelForm->PickMode == 1)
-        TravelForm->StartIndex = i;
-    if (TravelForm->PickMode == 2)
-        TravelForm->TargetIndex = i;
-    if (TravelForm->PickMode != 0) {
-        TravelForm->Show();
+    if (TravelForm->PickSystem(i))
         return;
-    }
     if (AutoSysMap == 0) {
         Form2->Hide();
         return;
     }
-    SetViewerSystemId(Systems.GetId(i));
-    Form2->ShowSystemPlanets();
-    Form2->Show();
+    Form2->ShowSystem(Systems.GetId(i));
+}
+
+bool TForm1::ShowClickedSystem() const
+{
+    return AutoSysMap != 0;
+}
+
+void TForm1::SetShowClickedSystem(bool on)
+{
+    AutoSysMapCheckBox->setChecked(on);
+}
+
+bool TForm1::EasyPick() const
+{
+    return AutoEnlight != 0;
+}
+
+void TForm1::SetEasyPick(bool on)
+{
+    AutoEnlightCheckBox->setChecked(on);
 }
 
 void TForm1::AutoSysMapCheckBoxClick()

@@ -3,6 +3,7 @@
 #include "catalogue/CSystem.h"
 #include "platform/Form.h"
 #include "settings/ConfFile.h"
+#include "settings/Unit3.h"
 #include "web/VFile.h"
 
 #include <QImage>
@@ -14,8 +15,6 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QGroupBox;
-class QFrame;
 namespace platform {
 class CheckBox;
 class Image;
@@ -36,19 +35,27 @@ void PaintPixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1, QImage& canvas,
 // The 2r x 2r square whose bottom-right inner corner is (cx, cy).
 void PaintDot(int32_t cx, int32_t cy, int32_t r, QImage& canvas, int32_t colour);
 
+// Galaxy coordinates run from -kGalaxyReach to kGalaxyReach on both axes; the
+// map shows them at kGalaxyUnitsPerPixel to a pixel on a kMapSize square
+// whose centre pixel, kMapCentre, is the galaxy's origin.
+inline constexpr int32_t kGalaxyReach = 500;
+inline constexpr int32_t kGalaxyUnitsPerPixel = 2;
+inline constexpr int32_t kMapSize = 2 * kGalaxyReach / kGalaxyUnitsPerPixel;
+inline constexpr int32_t kMapCentre = kMapSize / 2;
+
 // Map pixel of galaxy coordinates.
 inline int32_t MapColumn(int32_t x)
 {
-    return (x + 500) / 2;
+    return (x + kGalaxyReach) / kGalaxyUnitsPerPixel;
 }
 inline int32_t MapRow(int32_t y)
 {
-    return 500 - (y + 500) / 2;
+    return kMapSize - (y + kGalaxyReach) / kGalaxyUnitsPerPixel;
 }
 
 // The main window: the system list with its details panel, the galaxy map,
 // the two map options and the buttons that open the other windows.
-class TForm1 final : public platform::Form
+class TForm1 final : public platform::Form, public MapOptions
 {
     Q_OBJECT
 
@@ -67,6 +74,13 @@ public:
     // map of Systems drawn afresh.
     void FillSystemList();
     void BuildMap();
+
+    // The two map options; setting one ticks or unticks its check box, whose
+    // click handler changes the option.
+    bool ShowClickedSystem() const override;
+    void SetShowClickedSystem(bool on) override;
+    bool EasyPick() const override;
+    void SetEasyPick(bool on) override;
 
     // Handlers.
     void FormCreate() override;
@@ -105,6 +119,8 @@ public:
     platform::Image* GalaxyPicDisp;
 
 private:
+    int32_t HitCentreColumn(int32_t i) const;
+    int32_t HitCentreRow(int32_t i) const;
     void BuildHitIndex();
     int32_t ScanForHit(int32_t X, int32_t Y) const;
 

@@ -15,10 +15,10 @@ TPrefForm* PrefForm = nullptr;
 namespace {
 
 // Updates the entry for key, or appends it when there is none.
-void StoreOption(ConfFile& config, const char* key, int16_t flag)
+void StoreOption(ConfFile& config, const char* key, bool on)
 {
     char text[kDecimalBufferSize];
-    IntToDecimal(flag, text);
+    IntToDecimal(on ? 1 : 0, text);
     const int32_t k = config.Find(key);
     if (k != -1)
         config.SetValue(text, k);
@@ -47,8 +47,8 @@ void TPrefForm::FormShow()
     links_.viewer->Hide();
     links_.travel->Hide();
     links_.mainForm->setEnabled(false);
-    ui_->ShowClickedCheckBox->setChecked(*links_.autoSysMap != 0);
-    ui_->EasyCheckBox->setChecked(*links_.autoEnlight != 0);
+    ui_->ShowClickedCheckBox->setChecked(links_.options->ShowClickedSystem());
+    ui_->EasyCheckBox->setChecked(links_.options->EasyPick());
 }
 
 void TPrefForm::FormClose()
@@ -57,22 +57,23 @@ void TPrefForm::FormClose()
     Hide();
 }
 
+// The click has already toggled the box; the option follows it by flipping,
+// without reading the box.
 void TPrefForm::ShowClickedCheckBoxMouseUp()
 {
-    // The main window's own click handler flips the option.
-    links_.autoSysMapCheckBox->setChecked(*links_.autoSysMap == 0);
+    links_.options->SetShowClickedSystem(!links_.options->ShowClickedSystem());
 }
 
 void TPrefForm::EasyCheckBoxMouseUp()
 {
-    links_.autoEnlightCheckBox->setChecked(*links_.autoEnlight == 0);
+    links_.options->SetEasyPick(!links_.options->EasyPick());
 }
 
 void TPrefForm::SaveButtonClick()
 {
     if (links_.config != nullptr) {
-        StoreOption(*links_.config, "EnableAutoSystemMapAtStartup", *links_.autoSysMap);
-        StoreOption(*links_.config, "EnableAutoEnlightMapAtStartup", *links_.autoEnlight);
+        StoreOption(*links_.config, "EnableAutoSystemMapAtStartup", links_.options->ShowClickedSystem());
+        StoreOption(*links_.config, "EnableAutoEnlightMapAtStartup", links_.options->EasyPick());
         links_.config->Save(kConfigFileName);
     }
     platform::Beep();
@@ -80,6 +81,6 @@ void TPrefForm::SaveButtonClick()
 
 void TPrefForm::CloseButtonClick()
 {
-    links_.mainForm->setEnabled(true);
-    Hide();
+    // The Close button does what the title bar's close box does.
+    FormClose();
 }

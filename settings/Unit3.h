@@ -6,24 +6,32 @@
 #include <memory>
 
 class ConfFile;
-namespace platform {
-class CheckBox;
-}
 namespace Ui {
 class TPrefForm;
 }
 
-// What the preferences window works on: the main window's two options, their
-// check boxes and configuration, and the windows it hides or disables.
+// The main window's two map options, as the preferences window shows,
+// changes and saves them.
+class MapOptions
+{
+public:
+    virtual bool ShowClickedSystem() const = 0;
+    virtual void SetShowClickedSystem(bool on) = 0;
+    virtual bool EasyPick() const = 0;
+    virtual void SetEasyPick(bool on) = 0;
+
+protected:
+    ~MapOptions() = default;
+};
+
+// What the preferences window works on: the main window's two options and
+// configuration, and the windows it hides or disables.
 struct PrefFormLinks
 {
     platform::Form* mainForm;
     platform::Form* viewer;
     platform::Form* travel;
-    int16_t* autoSysMap;
-    int16_t* autoEnlight;
-    platform::CheckBox* autoSysMapCheckBox;
-    platform::CheckBox* autoEnlightCheckBox;
+    MapOptions* options;
     ConfFile* config;
 };
 

@@ -1,12 +1,14 @@
-// The generated form names its widget parameter after the window's global, so
-// it is read before that global is declared.
-#include "ui_myTrabelForm.h"
-
 #include "travel/myTrabelForm.h"
+// The generated form names its widget like the window's global.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include "ui_myTrabelForm.h"
+#pragma GCC diagnostic pop
 
 #include "catalogue/CSystem.h"
 #include "common/IntToDecimal.h"
 #include "common/ReadNumber.h"
+#include "platform/Caption.h"
 #include "platform/Text.h"
 
 #include <QLineEdit>
@@ -28,7 +30,7 @@ int32_t BoxNumber(const QLineEdit* box)
 
 void SetBoxNumber(QLineEdit* box, int64_t value)
 {
-    box->setText(platform::DecimalCaption(static_cast<int32_t>(value)));
+    platform::SetBoxText(box, platform::DecimalCaption(static_cast<int32_t>(value)));
 }
 
 } // namespace
@@ -79,6 +81,19 @@ void TTravelForm::PickSys2ButtonClick()
     Hide();
 }
 
+bool TTravelForm::PickSystem(int32_t index)
+{
+    if (PickMode == 1)
+        StartIndex = index;
+    if (PickMode == 2)
+        TargetIndex = index;
+    if (PickMode == 0)
+        return false;
+    // Showing the window displays the pick and ends it.
+    Show();
+    return true;
+}
+
 bool TTravelForm::IsPicked(int32_t index) const
 {
     return index >= 0 && index < systems_.GetCount();
@@ -91,7 +106,7 @@ void TTravelForm::ShowPickedSystems()
     // the old system's name and place are not passed off as a pick.
     const auto showSystem = [this](int32_t index, QLineEdit* name, QLineEdit* x, QLineEdit* y) {
         if (IsPicked(index)) {
-            name->setText(platform::FromAnsi(systems_.GetName(index)));
+            platform::SetBoxText(name, platform::FromAnsi(systems_.GetName(index)));
             SetBoxNumber(x, systems_.GetX(index));
             SetBoxNumber(y, systems_.GetY(index));
         } else if (index != -1) {

@@ -37,6 +37,11 @@ public:
     void AstroDispChange();
     void ShowPickedSystems();
 
+    // A system picked on the map at position index of the catalogue: when a
+    // pick is under way it becomes the start or the target system and the
+    // window comes back to show it. Returns false when no pick was waiting.
+    bool PickSystem(int32_t index);
+
     // 0: no pick under way, 1: waiting for the start system, 2: for the target.
     int32_t PickMode = 0;
     // Positions in the systems catalogue, -1 for none. A reload may leave one

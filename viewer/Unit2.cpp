@@ -1,8 +1,9 @@
-// The generated form names its widget parameter after the window's global, so
-// it is read before that global is declared.
-#include "ui_Unit2.h"
-
 #include "viewer/Unit2.h"
+// The generated form names its widget like the window's global.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include "ui_Unit2.h"
+#pragma GCC diagnostic pop
 
 #include "catalogue/CSystem.h"
 #include "common/IntToDecimal.h"
@@ -108,6 +109,21 @@ void TForm2::SetViewerSystemId(int32_t id)
     ::SetViewerSystemId(id);
 }
 
+void TForm2::ShowSystem(int32_t id)
+{
+    ::SetViewerSystemId(id);
+    ShowSystemPlanets();
+    Show();
+}
+
+void TForm2::ForgetCatalogue()
+{
+    Hide();
+    ::SetViewerSystemId(-1);
+    AllPlanets.Clear();
+    PlanetDescDisp->clear();
+}
+
 void TForm2::ShowSystemPlanets()
 {
     SystemPlanets.Clear();
@@ -122,7 +138,7 @@ void TForm2::ShowSystemPlanets()
         if (systems_.GetId(i) != ViewerSystemId)
             continue;
         const QString name = platform::FromAnsi(systems_.GetName(i));
-        setWindowTitle(name + QStringLiteral(" System Map"));
+        SetTitle(name + QStringLiteral(" System Map"));
         SetCaption(SysDisp, name + QStringLiteral(" (") + platform::DecimalCaption(systems_.GetX(i)) +
                                 QLatin1Char(',') + platform::DecimalCaption(systems_.GetY(i)) +
                                 QLatin1Char(')'));

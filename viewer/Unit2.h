@@ -51,6 +51,11 @@ public:
     void ShowSelectedPlanet();
     // Stores the system to show; the window shows it at its next refill.
     void SetViewerSystemId(int32_t id);
+    // Lists the planets of system id and shows the window.
+    void ShowSystem(int32_t id);
+    // Hides the window, forgets its system and empties its planets catalogue
+    // and description: the catalogue is about to be loaded again.
+    void ForgetCatalogue();
 
     // Every planet of the catalogue, in catalogue order. The catalogue loading
     // fills it; the viewer only reads it.

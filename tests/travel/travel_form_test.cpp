@@ -87,16 +87,9 @@ struct Calculator
 
     void ClickButton(const QString& name) const { QTest::mouseClick(Button(name), Qt::LeftButton); }
 
-    // What the main window does when a map click hits the system at position p.
-    void MapClick(int32_t p) const
-    {
-        if (form->PickMode == 1)
-            form->StartIndex = p;
-        if (form->PickMode == 2)
-            form->TargetIndex = p;
-        if (form->PickMode != 0)
-            form->Show();
-    }
+    // A map click that hits the system at position p, as the main window
+    // hands it over.
+    void MapClick(int32_t p) const { form->PickSystem(p); }
 
     void Pick(const QString& button, int32_t p) const
     {

@@ -73,13 +73,8 @@ private:
     // The main window's catalogue, in name order as after a load.
     CSystem_List systems;
 
-    // What the main window does on a map click with Show Clicked System on.
-    static void MapClick(TForm2& form, int32_t systemId)
-    {
-        SetViewerSystemId(systemId);
-        form.ShowSystemPlanets();
-        form.Show();
-    }
+    // A map click with Show Clicked System on, as the main window hands it over.
+    static void MapClick(TForm2& form, int32_t systemId) { form.ShowSystem(systemId); }
 
     static void CheckDetails(const TForm2& form, const QString& name, const QString& type,
                              const QString& coordinates, const QString& description)
