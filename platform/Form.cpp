@@ -52,8 +52,11 @@ void Form::CentreOnScreen()
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
+    // The frame, where the window system has drawn it already, is centred
+    // with the window.
     const QRect area = screen->availableGeometry();
-    PlaceAt(area.center().x() - width() / 2, area.center().y() - height() / 2);
+    const QSize outer = frameGeometry().size();
+    PlaceAt(area.center().x() - outer.width() / 2, area.center().y() - outer.height() / 2);
 }
 
 void Form::SetTitle(const QString& text)

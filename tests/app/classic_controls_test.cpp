@@ -1,0 +1,315 @@
+// The controls behave as classic controls do, in every window: check boxes,
+// closing, single-selection lists, the about box's place, name boxes, the
+// code page of the catalogue's texts, texts shown literally and a name for
+// every control a screen reader reads.
+#include "tests/app/AppFixture.h"
+
+#include "platform/Application.h"
+#include "platform/CheckBox.h"
+#include "platform/ListBox.h"
+#include "settings/Unit1.h"
+#include "settings/Unit3.h"
+#include "travel/myTrabelForm.h"
+#include "viewer/Unit2.h"
+
+#include <QAccessible>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// Three systems apart from each other: a, b, c in name order.
+const QByteArray kThreeSystems = "|1|-300|200|a|First|2|100|100|b|Second|3|0|0|c|Third|";
+// Two planets of system a.
+const QByteArray kTwoPlanets = "|11|1|1|1|0|Ash|first|12|2|2|1|4|Brine|second|";
+
+QPoint SystemPixel(int32_t i)
+{
+    return {MapColumn(Form1->Systems.GetX(i)), MapRow(Form1->Systems.GetY(i))};
+}
+
+void ClickSystem(int32_t i)
+{
+    const QPoint at = SystemPixel(i);
+    KestraneRun::ClickMap(at.x(), at.y());
+}
+
+QPoint RowCentre(const platform::ListBox* list, int row)
+{
+    return list->visualRect(list->model()->index(row, 0)).center();
+}
+
+template <class T> T* Control(const QWidget* window, const char* name)
+{
+    T* control = window->findChild<T*>(QString::fromLatin1(name));
+    if (control == nullptr)
+        qFatal("no control %s in %s", name, qPrintable(window->objectName()));
+    return control;
+}
+
+platform::CheckBox* PrefBox(const char* name)
+{
+    return Control<platform::CheckBox>(PrefForm, name);
+}
+
+// A label that shows its text literally is at least as wide as the text; a
+// text taken for HTML shows as something else, here a missing picture.
+bool ShowsLiterally(const QLabel* label)
+{
+    return label->textFormat() == Qt::PlainText &&
+           label->width() >= label->fontMetrics().horizontalAdvance(label->text());
+}
+
+} // namespace
+
+class ClassicControlsTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aClickAnywhereInACheckBoxTogglesBoxAndOptionTogether()
+    {
+        KestraneRun run(kThreeSystems);
+        PrefForm->Show();
+        platform::CheckBox* box = PrefBox("ShowClickedCheckBox");
+        const int y = box->height() / 2;
+        // Far right of the 353-pixel box, well past its caption.
+        for (const int x : {box->width() - 2, box->width() / 2, 2}) {
+            const bool before = box->isChecked();
+            QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+            QCOMPARE(box->isChecked(), !before);
+            QCOMPARE(Form1->ShowClickedSystem(), box->isChecked());
+            QCOMPARE(Form1->AutoSysMapCheckBox->isChecked(), box->isChecked());
+        }
+        // A press that leaves the box before its release changes neither.
+        const bool before = box->isChecked();
+        QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() - 2, y));
+        QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() - 2, y + 40));
+        QCOMPARE(box->isChecked(), before);
+        QCOMPARE(Form1->ShowClickedSystem(), before);
+
+        // The main window's own boxes too: the far right of Easy Pick.
+        PrefForm->findChild<QPushButton*>(QStringLiteral("CloseButton"))->click();
+        platform::CheckBox* easy = Form1->AutoEnlightCheckBox;
+        QTest::mouseClick(easy, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(easy->width() - 2, easy->height() / 2));
+        QVERIFY(easy->isChecked());
+        QCOMPARE(Form1->AutoEnlight, int16_t{1});
+    }
+
+    void aDisabledWindowIgnoresACloseRequest()
+    {
+        KestraneRun run(kThreeSystems);
+        QTest::mouseClick(Form1->PrefButton, Qt::LeftButton);
+        QVERIFY(!Form1->isEnabled());
+        QVERIFY(!Form1->close());
+        QVERIFY(Form1->isVisible());
+        // The preferences window still closes, and the main window with it
+        // enabled again would close as before.
+        QVERIFY(PrefForm->close());
+        QVERIFY(!PrefForm->isVisible());
+        QVERIFY(Form1->isEnabled());
+    }
+
+    void ctrlCannotEmptyTheSystemList()
+    {
+        KestraneRun run(kThreeSystems);
+        platform::ListBox* list = Form1->SystemList;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, RowCentre(list, 1));
+        QVERIFY(list->IsSelected(1));
+        QCOMPARE(Form1->SysNameDisp->text(), QStringLiteral("b"));
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, RowCentre(list, 1));
+        QVERIFY(list->IsSelected(1));
+        QCOMPARE(Form1->SysNameDisp->text(), QStringLiteral("b"));
+
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+        QVERIFY(list->IsSelected(1));
+        QCOMPARE(Form1->SysNameDisp->text(), QStringLiteral("b"));
+
+        // Ctrl on another line selects it, as without Ctrl.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, RowCentre(list, 2));
+        QVERIFY(list->IsSelected(2));
+        QVERIFY(!list->IsSelected(1));
+        QCOMPARE(Form1->SysNameDisp->text(), QStringLiteral("c"));
+    }
+
+    void ctrlCannotEmptyThePlanetList()
+    {
+        KestraneRun run(kThreeSystems, kTwoPlanets);
+        Form1->SetShowClickedSystem(true);
+        ClickSystem(0);
+        QVERIFY(Form2->isVisible());
+        platform::ListBox* list = Form2->PlanetListDisp;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, RowCentre(list, 1));
+        QCOMPARE(Form2->PlanetNameDisp->text(), QStringLiteral("Brine"));
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, RowCentre(list, 1));
+        QVERIFY(list->IsSelected(1));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+        QVERIFY(list->IsSelected(1));
+        QCOMPARE(Form2->PlanetNameDisp->text(), QStringLiteral("Brine"));
+        QCOMPARE(Form2->PlanetDescDisp->toPlainText(), QStringLiteral("second"));
+    }
+
+    void theAboutBoxIsCentredEveryTimeItIsShown()
+    {
+        KestraneRun run;
+        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        for (int shown = 0; shown < 2; ++shown) {
+            QTest::mouseClick(Form1->AboutButton, Qt::LeftButton);
+            QVERIFY(AboutBox->isVisible());
+            // Within the window frame's few pixels, which the window system
+            // may add only once the box is on screen.
+            const QRect frame = AboutBox->frameGeometry();
+            QVERIFY2((frame.center() - centre).manhattanLength() <= 4,
+                     qPrintable(QStringLiteral("shown at %1,%2").arg(frame.x()).arg(frame.y())));
+            // The user moves it aside, then closes it.
+            AboutBox->move(10, 10);
+            QTest::mouseClick(Control<QPushButton>(AboutBox, "OKButton"), Qt::LeftButton);
+            QVERIFY(!AboutBox->isVisible());
+        }
+    }
+
+    void aPickedNameShowsItsBeginning()
+    {
+        const QByteArray name = "Long Reach of the Far Outer Spiral Arm";
+        KestraneRun run("|1|0|0|" + name + "||");
+        QTest::mouseClick(Form1->TravelCalculatorButton, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(TravelForm, "PickSys1Button"), Qt::LeftButton);
+        ClickSystem(0);
+        QVERIFY(TravelForm->isVisible());
+        QLineEdit* box = Control<QLineEdit>(TravelForm, "Sys1NameDisp");
+        QCOMPARE(box->text(), QString::fromLatin1(name));
+        QVERIFY(box->fontMetrics().horizontalAdvance(box->text()) > box->width());
+        QCOMPARE(box->cursorPosition(), 0);
+        // Its first letters are on screen: the box looks as a box holding
+        // only the name's first word does.
+        QLineEdit start;
+        start.setFont(box->font());
+        start.resize(box->size());
+        start.setReadOnly(true);
+        start.setText(QStringLiteral("Long"));
+        start.setCursorPosition(0);
+        const QImage shown = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected = start.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int letters = box->fontMetrics().horizontalAdvance(QStringLiteral("Long"));
+        QCOMPARE(shown.copy(0, 0, letters, shown.height()), expected.copy(0, 0, letters, expected.height()));
+    }
+
+    void catalogueTextsShowInWindows1252()
+    {
+        // Euro sign, curly quotes, a dash, the trade mark sign and an
+        // unassigned byte; the description has an en dash.
+        const QByteArray name = "\x80\x93Q\x94\x97\x99\x81";
+        KestraneRun run("|1|0|0|" + name + "|a \x96 b|", "|11|1|1|1|0|Caf\xe9 \x80|\x85|");
+        const QString shown = QString::fromUtf16(u"\u20AC\u201CQ\u201D\u2014\u2122\u0081");
+        QCOMPARE(Form1->SystemList->model()->index(0, 0).data().toString(), shown);
+        Form1->SetShowClickedSystem(true);
+        ClickSystem(0);
+        QCOMPARE(Form1->SysNameDisp->text(), shown);
+        QCOMPARE(Form1->Memo1->toPlainText(), QString::fromUtf16(u"a \u2013 b"));
+        QCOMPARE(Form2->PlanetNameDisp->text(), QString::fromUtf16(u"Caf\u00E9 \u20AC"));
+        QCOMPARE(Form2->PlanetDescDisp->toPlainText(), QString::fromUtf16(u"\u2026"));
+        // The bytes in memory stay as read.
+        QCOMPARE(QByteArray(Form1->Systems.GetName(0)), name);
+    }
+
+    void dataTextsAreShownLiterally()
+    {
+        const QByteArray picture = "<img src=\"m.png\">";
+        const QByteArray marker = "Rim [*] Gate";
+        KestraneRun run("|1|-300|200|" + picture + "|<b>bold</b>|2|300|-200|" + marker + "||",
+                        "|11|1|1|1|0|" + picture + "||");
+        Form1->SetShowClickedSystem(true);
+        ClickSystem(0);
+        QCOMPARE(Form1->SysNameDisp->text(), QString::fromLatin1(picture));
+        QVERIFY(ShowsLiterally(Form1->SysNameDisp));
+        QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("<b>bold</b>"));
+        QVERIFY(ShowsLiterally(Form2->SysDisp));
+        QVERIFY(ShowsLiterally(Form2->PlanetNameDisp));
+        QCOMPARE(Form2->windowHandle()->title(),
+                 QString::fromLatin1(picture) + QStringLiteral(" System Map"));
+
+        ClickSystem(1);
+        QCOMPARE(Form2->windowHandle()->title(), QStringLiteral("Rim [*] Gate System Map"));
+
+        // Every label of every window shows its text literally.
+        for (const QWidget* window :
+             std::initializer_list<const QWidget*>{Form1, Form2, TravelForm, PrefForm}) {
+            const_cast<QWidget*>(window)->show();
+            for (const QLabel* label : window->findChildren<QLabel*>())
+                QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+        }
+    }
+
+    void theExceptionReportShowsItsTextLiterally()
+    {
+        KestraneRun::App()->SetTitle(QStringLiteral("Kestrane"));
+        const QString message =
+            QStringLiteral("<a href=\"file:///etc/passwd\">here</a><img src=\"file:///x.png\">");
+        Qt::TextFormat format = Qt::RichText;
+        QString text;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            format = box->textFormat();
+            text = box->text();
+            box->accept();
+        });
+        poll.start(10);
+        platform::ReportException(message);
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(text, message + QLatin1Char('.'));
+    }
+
+    void everyControlHasAnAccessibleName()
+    {
+        KestraneRun run(kThreeSystems, kTwoPlanets);
+        const QList<QWidget*> windows = {Form1, Form2, TravelForm, PrefForm, AboutBox};
+        QStringList unnamed;
+        for (QWidget* window : windows) {
+            window->show();
+            for (QWidget* control : window->findChildren<QWidget*>()) {
+                // Panels only hold other controls; Qt's own parts of a
+                // control (scroll bars, viewports) are named with it.
+                const QMetaObject* kind = control->metaObject();
+                if (control->objectName().isEmpty() ||
+                    control->objectName().startsWith(QStringLiteral("qt_")) ||
+                    kind == &QFrame::staticMetaObject || kind == &QWidget::staticMetaObject)
+                    continue;
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+                if (accessible == nullptr || accessible->text(QAccessible::Name).trimmed().isEmpty())
+                    unnamed << window->objectName() + QLatin1Char('.') + control->objectName();
+            }
+        }
+        QCOMPARE(unnamed, QStringList());
+
+        const auto name = [](QWidget* control) {
+            return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+        };
+        QCOMPARE(name(Form1->GalaxyPicDisp), QStringLiteral("Galaxy map"));
+        QCOMPARE(name(Form1->SysNameDisp), QStringLiteral("System name"));
+        QCOMPARE(name(Form1->SystemList), QStringLiteral("System list"));
+        QCOMPARE(name(Form2->PlanetListDisp), QStringLiteral("Planet list"));
+        // Captions and object names stay.
+        QCOMPARE(Form1->AutoSysMapCheckBox->text(), QStringLiteral("&Show Clicked System."));
+        QCOMPARE(Form1->GalaxyPicDisp->objectName(), QStringLiteral("GalaxyPicDisp"));
+    }
+};
+
+KESTRANE_TEST_MAIN(ClassicControlsTest)
+#include "classic_controls_test.moc"
