@@ -121,6 +121,7 @@ private Q_SLOTS:
     void workedExamples_data();
     void workedExamples();
     void pickRoundTripFillsTheBoxesAndEndsThePick();
+    void aMapClickWithoutAPickLeavesTheCalculatorAlone();
     void secondPickResetsTheResultUntilRecomputed();
     void refusedOptionIsReplacedAndComputedAtOnceOnShow();
     void astronavigationTakesOnlyValuesInRange_data();
@@ -342,6 +343,17 @@ void TravelFormTest::pickRoundTripFillsTheBoxesAndEndsThePick()
 
     c.ClickButton("RefreshButton");
     QCOMPARE(c.Result(), Time(2, 15, 0, 0));
+}
+
+void TravelFormTest::aMapClickWithoutAPickLeavesTheCalculatorAlone()
+{
+    Calculator c;
+    c.systems.Add(1, "Aldera", "", 10, -20);
+    QVERIFY(!c.form->PickSystem(0));
+    QVERIFY(!c.form->isVisible());
+    QCOMPARE(c.form->StartIndex, -1);
+    QCOMPARE(c.form->TargetIndex, -1);
+    QCOMPARE(c.Box("Sys1NameDisp")->text(), QString());
 }
 
 void TravelFormTest::secondPickResetsTheResultUntilRecomputed()
