@@ -234,10 +234,10 @@ void TForm1::BuildMap()
 
 // The hit square's centre is the map centre moved by half the coordinates
 // rounded toward zero, where the dot's pixel rounds them down: for a negative
-// odd coordinate the square sits one pixel right of (or above) the dot. The
-// hit test has always worked on halved offsets from the centre, and the square
-// still covers the dot but for one row or column, so which system a click
-// picks stays as it was rather than being aligned with the dot.
+// odd coordinate the square's centre sits one pixel right of (or above) the
+// dot's. The hit test has always worked on halved offsets from the centre, and
+// the 5 by 5 square still covers the whole 2 by 2 dot, so it is kept: which
+// system a click picks where squares overlap stays as it has always been.
 int32_t TForm1::HitCentreColumn(int32_t i) const
 {
     return kMapCentre + Systems.GetX(i) / kGalaxyUnitsPerPixel;
