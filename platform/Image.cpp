@@ -1,12 +1,31 @@
 #include "platform/Image.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace platform {
 
+namespace {
+
+// A screen reader announces an image control as a picture, not as a bare
+// client area.
+QAccessibleInterface* AccessibleImage(const QString& key, QObject* object)
+{
+    if (key == QLatin1String(Image::staticMetaObject.className()) && object != nullptr &&
+        object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+    return nullptr;
+}
+
+} // namespace
+
 Image::Image(QWidget* parent) : QWidget(parent)
 {
+    [[maybe_unused]] static const bool accessibleAsPicture = [] {
+        QAccessible::installFactory(AccessibleImage);
+        return true;
+    }();
     setMouseTracking(true);
 }
 

@@ -302,6 +302,10 @@ private Q_SLOTS:
             return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
         };
         QCOMPARE(name(Form1->GalaxyPicDisp), QStringLiteral("Galaxy map"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(Form1->GalaxyPicDisp)->role(), QAccessible::Graphic);
+        QVERIFY(!QAccessible::queryAccessibleInterface(Form1->GalaxyPicDisp)
+                     ->text(QAccessible::Description)
+                     .isEmpty());
         QCOMPARE(name(Form1->SysNameDisp), QStringLiteral("System name"));
         QCOMPARE(name(Form1->SystemList), QStringLiteral("System list"));
         QCOMPARE(name(Form2->PlanetListDisp), QStringLiteral("Planet list"));
