@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-liberation2
   curl
+  desktop-file-utils appstream lintian dpkg-dev file
 )
 
 missing=()
