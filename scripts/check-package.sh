@@ -8,7 +8,6 @@
 set -euo pipefail
 build=$(cd "${1:?usage: check-package.sh <build folder>}" && pwd)
 cd "$(dirname "$0")/.."
-root=$(pwd)
 
 id=org.kestrane.Kestrane
 version=$(sed -n 's/^project(Kestrane VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
