@@ -5,11 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
-  qt6-base-dev qt6-qpa-plugins
+  qt6-base-dev qt6-qpa-plugins qt6-svg-dev
   libcurl4-openssl-dev zlib1g-dev libsdl2-dev libcpp-httplib-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-liberation2
   curl
+  desktop-file-utils appstream lintian dpkg-dev file
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kestrane and starts it in its working
-# folder, which is seeded from sample/ on the first run so that updates and
+# folder through the same command the installed program uses (dist/kestrane.in):
+# the folder is seeded from sample/ on the first run, so that updates and
 # saved preferences persist there and the source tree stays clean.
 #   KESTRANE_HOME  the working folder (default ~/.local/share/kestrane)
 # Without a display the program runs on a virtual display (Xvfb) for a few
@@ -15,17 +16,19 @@ build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRANE_TESTS=OFF -DKESTRANE_BENCH=OFF
 cmake --build "$build" -j "$(nproc)" --target kestrane
 
-home=${KESTRANE_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/kestrane}
-if [ ! -e "$home/systems.dat" ] && [ ! -e "$home/config.conf" ]; then
-  echo "Seeding $home from the bundled sample catalogue"
-  mkdir -p "$home"
-  cp -R "$root/sample/." "$home/"
-fi
-cd "$home"
+# The command seeds and chooses the working folder; naming it here as well
+# tells the screenshot where to go.
+case "${XDG_DATA_HOME:-}" in
+  /*) data_home=$XDG_DATA_HOME ;;
+  *) data_home=$HOME/.local/share ;;
+esac
+export KESTRANE_HOME=${KESTRANE_HOME:-$data_home/kestrane}
+home=$KESTRANE_HOME
+launcher="$build/kestrane-run"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   echo "Starting Kestrane in $home"
-  exec "$build/app/kestrane"
+  exec "$launcher"
 fi
 
 shot="$home/kestrane-screenshot.png"
@@ -40,6 +43,6 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   import -window root "$2"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-' _ "$build/app/kestrane" "$shot"
+' _ "$launcher" "$shot"
 echo "Screenshot of the main window saved to $shot"
 echo "(Run this command again on a desktop with a display to use Kestrane interactively.)"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: a plain
-# build with warnings as errors, and a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Finally each fuzz target runs for a short while.
+# Installs what is missing, checks the sources' formatting, then builds and
+# runs every test twice: a plain build with warnings as errors, and a build
+# under AddressSanitizer and UndefinedBehaviorSanitizer. The plain build is
+# also installed and packaged, and the result checked (scripts/check-package.sh).
+# Finally each fuzz target runs for a short while.
 # Exits non-zero on the first failure.
 #   KESTRANE_FUZZ_SECONDS  seconds per fuzz target (default 20, 0 skips fuzzing)
 set -euo pipefail
@@ -23,7 +25,12 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
+echo "==> format check"
+bash scripts/format.sh --check
+
 run_suite plain
+echo "==> install and package check"
+bash scripts/check-package.sh "$root/build/plain"
 run_suite sanitize -DKESTRANE_SANITIZE=ON -DKESTRANE_BENCH=OFF
 
 if [ "$fuzz_seconds" != "0" ]; then

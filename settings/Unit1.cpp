@@ -24,12 +24,10 @@ const char* const kDisclaimer =
 
 } // namespace
 
-QPixmap ProductPicture()
+void DrawProductPicture(QPainter& painter)
 {
     // A kestrel's silhouette crossing a ringed star on a night sky.
-    QPixmap picture(64, 64);
-    picture.fill(QColor(8, 10, 30));
-    QPainter painter(&picture);
+    painter.fillRect(QRectF(0, 0, kProductPictureSize, kProductPictureSize), QColor(8, 10, 30));
     painter.setRenderHint(QPainter::Antialiasing);
     QRadialGradient glow(QPointF(38, 26), 20);
     glow.setColorAt(0, QColor(255, 236, 160));
@@ -52,6 +50,13 @@ QPixmap ProductPicture()
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(28, 209, 67));
     painter.drawPath(bird);
+}
+
+QPixmap ProductPicture()
+{
+    QPixmap picture(kProductPictureSize, kProductPictureSize);
+    QPainter painter(&picture);
+    DrawProductPicture(painter);
     return picture;
 }
 

@@ -10,7 +10,13 @@ namespace Ui {
 class TAboutBox;
 }
 
-// The product's picture: the about box shows it and it is the window icon.
+class QPainter;
+
+// The product's picture: the about box shows it, it is the window icon and the
+// desktop icons are rendered from it. DrawProductPicture paints it on a square
+// of kProductPictureSize pixels; scale the painter for another size.
+constexpr int kProductPictureSize = 64;
+void DrawProductPicture(QPainter& painter);
 QPixmap ProductPicture();
 
 // The about box: product, authors and the disclaimer.

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Formats every C++ source and header the repository tracks with clang-format
+# and the committed .clang-format; with --check it changes nothing and fails
+# on the first file whose layout differs. The format target and the test
+# command both run it, so they always agree on the files.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+clang_format=${CLANG_FORMAT:-clang-format}
+mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
+if [ ${#files[@]} -eq 0 ]; then
+  echo "format: no tracked sources found (run it from a git checkout)" >&2
+  exit 1
+fi
+
+if [ "${1:-}" = "--check" ]; then
+  "$clang_format" --style=file --dry-run -Werror "${files[@]}"
+  echo "format: ${#files[@]} files are formatted"
+else
+  "$clang_format" --style=file -i "${files[@]}"
+fi
