@@ -22,6 +22,8 @@ constexpr int kFlagOrigName = 0x08;
 constexpr int kFlagComment = 0x10;
 constexpr int kFlagReserved = 0xE0;
 
+int32_t NextInputByte(GzipReader& reader);
+
 Bytef* RefillStart(GzipReader& reader)
 {
     return reader.inputBuffer.get() + GzipReader::kPutBackRoom;
@@ -115,25 +117,6 @@ std::unique_ptr<char[]> NewOutput(int64_t size)
     return output;
 }
 
-} // namespace
-
-int32_t mFILE::Read(void* destination, int32_t n)
-{
-    const int32_t available = size - pos;
-    const int32_t count = std::max(0, std::min(n, available));
-    if (count > 0) {
-        std::memcpy(destination, data.get() + pos, static_cast<std::size_t>(count));
-        pos += count;
-    }
-    return count;
-}
-
-GzipReader::~GzipReader()
-{
-    if (inflateStarted)
-        inflateEnd(&stream);
-}
-
 int32_t NextInputByte(GzipReader& reader)
 {
     if (reader.endOfInput)
@@ -171,8 +154,12 @@ void CheckGzipHeader(GzipReader& reader)
             PutBack(reader, c);
         if (i != 0)
             PutBack(reader, kGzipMagic0);
-        // Whatever is put back is not gzip: a lone 1F at the very end is
-        // copied like any other trailing byte.
+        // A lone 1F at the very end is no member and no text: it is left
+        // out, and the input ends cleanly.
+        if (i != 0 && c == -1 && reader.stream.avail_in == 1) {
+            --reader.stream.avail_in;
+            ++reader.stream.next_in;
+        }
         reader.transparent = reader.stream.avail_in != 0;
         reader.errorState = reader.stream.avail_in != 0 ? Z_OK : Z_STREAM_END;
         return;
@@ -201,6 +188,25 @@ void CheckGzipHeader(GzipReader& reader)
     if ((flags & kFlagHeaderCrc) != 0)
         Skip(reader, 2);
     reader.errorState = reader.endOfInput ? Z_DATA_ERROR : Z_OK;
+}
+
+} // namespace
+
+int32_t mFILE::Read(void* destination, int32_t n)
+{
+    const int32_t available = size - pos;
+    const int32_t count = std::max(0, std::min(n, available));
+    if (count > 0) {
+        std::memcpy(destination, data.get() + pos, static_cast<std::size_t>(count));
+        pos += count;
+    }
+    return count;
+}
+
+GzipReader::~GzipReader()
+{
+    if (inflateStarted)
+        inflateEnd(&stream);
 }
 
 std::unique_ptr<GzipReader> GzipOpen(mFILE* source)
@@ -298,6 +304,14 @@ void GzipClose(std::unique_ptr<GzipReader> reader)
 std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inputLength,
                                      int32_t& outputLength)
 {
+    GunzipEnd end = GunzipEnd::Complete;
+    return GunzipBuffer(std::move(input), inputLength, outputLength, std::numeric_limits<int32_t>::max(),
+                        end);
+}
+
+std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inputLength,
+                                     int32_t& outputLength, int64_t maxOutputLength, GunzipEnd& end)
+{
     return WebOrExitOnOutOfMemory([&] {
         outputLength = 0;
         mFILE file;
@@ -308,23 +322,26 @@ std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inpu
         if (!reader)
             throw std::bad_alloc();
 
+        // One byte past the limit tells an output that passes it from one that
+        // fills it exactly. Lengths are 32-bit, so 2 GiB is the hard end.
+        constexpr int64_t kHardLimit = std::numeric_limits<int32_t>::max();
+        const int64_t limit = std::clamp<int64_t>(maxOutputLength, 0, kHardLimit - 1) + 1;
         // The output doubles as it fills, so large answers cost linear time.
-        constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
-        int64_t capacity = InitialCapacity(file.data.get(), file.size);
+        int64_t capacity = std::min(InitialCapacity(file.data.get(), file.size), limit);
         std::unique_ptr<char[]> output(new (std::nothrow) char[static_cast<std::size_t>(capacity)]);
         if (output) {
             AdviseHugePages(output.get(), capacity);
         } else {
             // The size hint came from the input and may be a lie: start small.
-            capacity = kMinimumCapacity;
+            capacity = std::min(kMinimumCapacity, limit);
             output = NewOutput(capacity);
         }
         int64_t length = 0;
         for (;;) {
             if (length == capacity) {
-                if (capacity == kLimit)
+                if (capacity == limit)
                     break;
-                const int64_t larger = std::min(capacity * 2, kLimit);
+                const int64_t larger = std::min(capacity * 2, limit);
                 auto grown = NewOutput(larger);
                 std::memcpy(grown.get(), output.get(), static_cast<std::size_t>(length));
                 output = std::move(grown);
@@ -336,6 +353,12 @@ std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inpu
                 break;
             length += got;
         }
+        if (length > maxOutputLength)
+            end = GunzipEnd::TooLarge;
+        else if (reader->errorState == Z_STREAM_END || (reader->transparent && reader->errorState == Z_OK))
+            end = GunzipEnd::Complete;
+        else
+            end = GunzipEnd::Damaged;
         GzipClose(std::move(reader));
         outputLength = static_cast<int32_t>(length);
         return output;
