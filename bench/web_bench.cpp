@@ -214,7 +214,7 @@ double RunHttpGet(benchmark::State& state)
     const auto start = std::chrono::steady_clock::now();
     const HttpGetResult result = HttpGet(url.c_str());
     const double seconds = Since(start);
-    if (!result.ok || result.body.size() != TheData().gzip.size())
+    if (result.end != HttpGetEnd::Complete || result.size != static_cast<int64_t>(TheData().gzip.size()))
         state.SkipWithError("incomplete body");
     return seconds;
 }
