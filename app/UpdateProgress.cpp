@@ -22,7 +22,8 @@ QString Grouped(int64_t value)
 
 } // namespace
 
-TUpdateProgress::TUpdateProgress(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TUpdateProgress>())
+TUpdateProgress::TUpdateProgress(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TUpdateProgress>())
 {
     ui_->setupUi(this);
     CatalogueLabel = ui_->CatalogueLabel;
@@ -39,9 +40,11 @@ bool TUpdateProgress::Update(const char* catalogue, int64_t received, int64_t to
 {
     if (cancelled_)
         return false;
-    CatalogueLabel->setText(QStringLiteral("Loading the %1 catalogue...").arg(QString::fromLatin1(catalogue)));
-    BytesLabel->setText(total >= 0 ? QStringLiteral("%1 of %2 bytes received").arg(Grouped(received), Grouped(total))
-                                   : QStringLiteral("%1 bytes received").arg(Grouped(received)));
+    CatalogueLabel->setText(
+        QStringLiteral("Loading the %1 catalogue...").arg(QString::fromLatin1(catalogue)));
+    BytesLabel->setText(total >= 0
+                            ? QStringLiteral("%1 of %2 bytes received").arg(Grouped(received), Grouped(total))
+                            : QStringLiteral("%1 bytes received").arg(Grouped(received)));
     if (!isVisible()) {
         show();
         CancelButton->setFocus();

@@ -64,7 +64,6 @@ void ReadSoundFile(const char* fileName, VFile& into)
     into.length = static_cast<int32_t>(read);
 }
 
-
 } // namespace
 
 void PaintPixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1, QImage& canvas, int32_t colour)
