@@ -122,13 +122,12 @@ FormatedRequest FetchCatalogue(const std::string& baseAddress, const char* path,
     return request.FetchFields();
 }
 
-// Runs one catalogue's download: fetch, check, add every whole record with
-// addRecord, save. The list is read back from its file when the answer is
-// not used.
-template <typename List, typename AddRecord>
+// Runs one catalogue's download: fetch, check, add every whole record, save.
+// The list is read back from its file when the answer is not used.
+template <typename List, typename AddRecords>
 DownloadResult Download(List& list, const std::string& baseAddress, const char* path, const char* catalogue,
                         std::size_t recordFields, const char* fileName, const DownloadOptions& options,
-                        AddRecord addRecord)
+                        AddRecords addRecords)
 {
     list.Clear();
     DownloadResult result;
@@ -146,12 +145,7 @@ DownloadResult Download(List& list, const std::string& baseAddress, const char* 
             }
             return result;
         }
-        WebOrExitOnOutOfMemory([&] {
-            std::string name;
-            std::string description;
-            for (std::size_t i = 0; i + recordFields <= answer.count; i += recordFields)
-                addRecord(answer.fields, i, name, description);
-        });
+        addRecords(list, answer);
     }
     if (!list.Save(fileName)) {
         result.end = DownloadEnd::Failed;
@@ -236,16 +230,40 @@ std::string ReportableText(std::string_view text)
     return shown;
 }
 
+void AddDownloadedSystems(CSystem_List& systems, const FormatedRequest& answer)
+{
+    WebOrExitOnOutOfMemory([&] {
+        const FieldList& f = answer.fields;
+        std::string name;
+        std::string description;
+        for (std::size_t i = 0; i + kSystemFields <= answer.count; i += kSystemFields) {
+            StorableText(f[i + 1], kMaxDownloadedName, name);
+            StorableText(f[i + 2], kMaxDownloadedDescription, description);
+            systems.Add(Number(f[i]), name.c_str(), description.c_str(), Short(f[i + 3]), Short(f[i + 4]));
+        }
+    });
+}
+
+void AddDownloadedPlanets(CPlanet_List& planets, const FormatedRequest& answer)
+{
+    WebOrExitOnOutOfMemory([&] {
+        const FieldList& f = answer.fields;
+        std::string name;
+        std::string description;
+        for (std::size_t i = 0; i + kPlanetFields <= answer.count; i += kPlanetFields) {
+            StorableText(f[i + 5], kMaxDownloadedName, name);
+            StorableText(f[i + 6], kMaxDownloadedDescription, description);
+            planets.Add(Number(f[i]), name.c_str(), description.c_str(), Short(f[i + 1]), Short(f[i + 2]),
+                        Number(f[i + 3]), Short(f[i + 4]));
+        }
+    });
+}
+
 DownloadResult DownloadSystems(CSystem_List& systems, const std::string& baseAddress, const char* fileName,
                                const DownloadOptions& options)
 {
     return Download(systems, baseAddress, SystemsAddressPath, "systems", kSystemFields, fileName, options,
-                    [&](const FieldList& f, std::size_t i, std::string& name, std::string& description) {
-                        StorableText(f[i + 1], kMaxDownloadedName, name);
-                        StorableText(f[i + 2], kMaxDownloadedDescription, description);
-                        systems.Add(Number(f[i]), name.c_str(), description.c_str(), Short(f[i + 3]),
-                                    Short(f[i + 4]));
-                    });
+                    AddDownloadedSystems);
 }
 
 std::optional<std::string> DownloadSystems(CSystem_List& systems, const std::string& baseAddress,
@@ -258,12 +276,7 @@ DownloadResult DownloadPlanets(CPlanet_List& planets, const std::string& baseAdd
                                const DownloadOptions& options)
 {
     return Download(planets, baseAddress, PlanetsAddressPath, "planets", kPlanetFields, fileName, options,
-                    [&](const FieldList& f, std::size_t i, std::string& name, std::string& description) {
-                        StorableText(f[i + 5], kMaxDownloadedName, name);
-                        StorableText(f[i + 6], kMaxDownloadedDescription, description);
-                        planets.Add(Number(f[i]), name.c_str(), description.c_str(), Short(f[i + 1]),
-                                    Short(f[i + 2]), Number(f[i + 3]), Short(f[i + 4]));
-                    });
+                    AddDownloadedPlanets);
 }
 
 std::optional<std::string> DownloadPlanets(CPlanet_List& planets, const std::string& baseAddress,

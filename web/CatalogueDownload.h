@@ -2,6 +2,7 @@
 
 #include "catalogue/CPlanet.h"
 #include "catalogue/CSystem.h"
+#include "web/FormatedRequest.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +74,13 @@ inline constexpr std::size_t kMaxDownloadedDescription = 4095;
 std::string StorableText(std::string_view text, std::size_t maxLength);
 // The same into a text kept from call to call.
 void StorableText(std::string_view text, std::size_t maxLength, std::string& into);
+
+// Adds one system for every five fields of answer (id, name, description, x,
+// y), and one planet for every seven (id, x, y, systemId, type, name,
+// description), with their texts made storable. Fields after the last whole
+// record are ignored.
+void AddDownloadedSystems(CSystem_List& systems, const FormatedRequest& answer);
+void AddDownloadedPlanets(CPlanet_List& planets, const FormatedRequest& answer);
 
 // A server's text made fit for a one-line report: runs of control bytes and
 // spaces become one space, and only the first 200 characters are kept, with
