@@ -322,25 +322,29 @@ std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inpu
         if (!reader)
             throw std::bad_alloc();
 
-        // One byte past the limit tells an output that passes it from one that
-        // fills it exactly. Lengths are 32-bit, so 2 GiB is the hard end.
+        // Lengths are 32-bit, so 2 GiB is the hard end.
         constexpr int64_t kHardLimit = std::numeric_limits<int32_t>::max();
-        const int64_t limit = std::clamp<int64_t>(maxOutputLength, 0, kHardLimit - 1) + 1;
+        const int64_t limit = std::clamp<int64_t>(maxOutputLength, 0, kHardLimit);
         // The output doubles as it fills, so large answers cost linear time.
-        int64_t capacity = std::min(InitialCapacity(file.data.get(), file.size), limit);
+        int64_t capacity = std::max<int64_t>(std::min(InitialCapacity(file.data.get(), file.size), limit), 1);
         std::unique_ptr<char[]> output(new (std::nothrow) char[static_cast<std::size_t>(capacity)]);
         if (output) {
             AdviseHugePages(output.get(), capacity);
         } else {
             // The size hint came from the input and may be a lie: start small.
-            capacity = std::min(kMinimumCapacity, limit);
+            capacity = std::max<int64_t>(std::min(kMinimumCapacity, limit), 1);
             output = NewOutput(capacity);
         }
         int64_t length = 0;
+        bool tooLarge = false;
         for (;;) {
             if (length == capacity) {
-                if (capacity == limit)
+                if (capacity >= limit) {
+                    // Full up to the limit: one more byte, and the output is too large.
+                    char probe = 0;
+                    tooLarge = GzipRead(reader.get(), &probe, 1) > 0;
                     break;
+                }
                 const int64_t larger = std::min(capacity * 2, limit);
                 auto grown = NewOutput(larger);
                 std::memcpy(grown.get(), output.get(), static_cast<std::size_t>(length));
@@ -353,7 +357,7 @@ std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inpu
                 break;
             length += got;
         }
-        if (length > maxOutputLength)
+        if (tooLarge)
             end = GunzipEnd::TooLarge;
         else if (reader->errorState == Z_STREAM_END || (reader->transparent && reader->errorState == Z_OK))
             end = GunzipEnd::Complete;

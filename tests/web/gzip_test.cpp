@@ -173,12 +173,12 @@ TEST(GunzipBounded, SaysHowTheDecodingEnded)
     } cases[] = {
         {Member(kFirst), 1000, GunzipEnd::Complete, kFirst.size()},
         {Member(kFirst), static_cast<int64_t>(kFirst.size()), GunzipEnd::Complete, kFirst.size()},
-        {Member(kFirst), static_cast<int64_t>(kFirst.size()) - 1, GunzipEnd::TooLarge, kFirst.size()},
+        {Member(kFirst), static_cast<int64_t>(kFirst.size()) - 1, GunzipEnd::TooLarge, kFirst.size() - 1},
         {Member(kFirst) + "tail", 1000, GunzipEnd::Complete, kFirst.size() + 4},
         {Member(kFirst) + std::string("\x1F"), 1000, GunzipEnd::Complete, kFirst.size()},
         {Member(kFirst, WithCrcSpoiled()), 1000, GunzipEnd::Damaged, kFirst.size()},
         {Member(kFirst).substr(0, 20), 1000, GunzipEnd::Damaged, 0},
-        {Member(std::string(1 << 20, '|')), 4096, GunzipEnd::TooLarge, 4097},
+        {Member(std::string(1 << 20, '|')), 4096, GunzipEnd::TooLarge, 4096},
     };
     for (const auto& c : cases) {
         auto input = std::make_unique<char[]>(c.input.size());
