@@ -25,6 +25,7 @@
 
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -380,9 +381,18 @@ void ResetResidentPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+double ThreadCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct MemoryFigures
 {
     double seconds = 0;
+    double cpuSeconds = 0; // this thread's, which a busy machine does not inflate
     int64_t heapPeak = 0;  // bytes, this thread's heap above where it started
     long residentPeak = 0; // kB, above the resident size at the start
 };
@@ -395,9 +405,11 @@ template <typename Action> MemoryFigures Measure(Action action)
     heapcount::peak = 0;
     heapcount::counting = true;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     action();
     MemoryFigures figures;
     figures.seconds = Since(start);
+    figures.cpuSeconds = ThreadCpuSeconds() - cpuStart;
     heapcount::counting = false;
     figures.heapPeak = heapcount::peak;
     figures.residentPeak = StatusKilobytes("VmHWM") - residentBefore;
@@ -448,7 +460,8 @@ void MeasureGzipBomb()
                 state == AnswerState::TooLarge ? "refused as too large" : "NOT REFUSED");
     std::printf("  heap peak %.1f MB, resident peak +%.1f MB\n", static_cast<double>(figures.heapPeak) / 1e6,
                 static_cast<double>(figures.residentPeak) / 1e3);
-    PrintGoal("gzip bomb refused within", figures.seconds, 2.0, "s");
+    PrintGoal("gzip bomb refused within (wall clock)", figures.seconds, 2.0, "s");
+    PrintGoal("gzip bomb refused within (CPU time)", figures.cpuSeconds, 2.0, "s");
     PrintGoal("gzip bomb memory (resident peak)", static_cast<double>(figures.residentPeak) / 1e3, 300.0,
               "MB");
 }

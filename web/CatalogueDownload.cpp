@@ -74,8 +74,9 @@ std::optional<std::string> Unusable(const FormatedRequest& answer, std::size_t r
     case AnswerState::Whole:
         break;
     case AnswerState::Unreachable:
-    case AnswerState::Cancelled:
         return std::string(kCommunicationError);
+    case AnswerState::Cancelled:
+        return std::string("cancelled"); // never reported: a cancel is silent
     case AnswerState::Unreadable:
         return Unreadable(answer.receivedBytes);
     case AnswerState::TooLarge:

@@ -3,6 +3,7 @@
 #include "catalogue/CPlanet.h"
 #include "catalogue/CSystem.h"
 #include "web/FormatedRequest.h"
+#include "web/ZOVM_Request.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +44,7 @@ public:
 
 struct DownloadOptions
 {
-    int64_t maxAnswerBytes = int64_t{256} << 20;
+    int64_t maxAnswerBytes = kDefaultMaxAnswerBytes;
     int32_t connectSeconds = 10;
     // Below 1 byte a second for this long, the server counts as gone.
     int32_t lowSpeedSeconds = 30;

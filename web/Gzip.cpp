@@ -75,7 +75,9 @@ constexpr int64_t kMaxExpansion = 1032;
 // Room for the whole output when the input is one member: its trailer's last
 // four bytes give the decoded length (modulo 2^32). The room is one byte more,
 // so that the read which finds the end needs no growth. Several members or a
-// trailer that says less only mean that the output grows as it goes.
+// trailer that says less only mean that the output grows as it goes. The
+// caller caps the room at its output limit, so that an answer which says it
+// is larger is refused without the output ever being moved.
 int64_t InitialCapacity(const char* input, int32_t size)
 {
     int64_t capacity = kMinimumCapacity;
@@ -83,9 +85,7 @@ int64_t InitialCapacity(const char* input, int32_t size)
         const auto* tail = reinterpret_cast<const unsigned char*>(input) + size - 4;
         const int64_t stored =
             int64_t{tail[0]} | int64_t{tail[1]} << 8 | int64_t{tail[2]} << 16 | int64_t{tail[3]} << 24;
-        const int64_t plausible =
-            std::min<int64_t>(kMaxExpansion * size, std::numeric_limits<int32_t>::max() - 1);
-        if (stored <= plausible)
+        if (stored <= kMaxExpansion * size)
             capacity = std::max(capacity, stored + 1);
     }
     return capacity;
