@@ -5,6 +5,7 @@
 #include "ui_essai3.h"
 #pragma GCC diagnostic pop
 
+#include "app/UpdateProgress.h"
 #include "common/IntToDecimal.h"
 #include "common/ReadNumber.h"
 #include "platform/Application.h"
@@ -20,7 +21,6 @@
 #include "settings/Unit3.h"
 #include "travel/myTrabelForm.h"
 #include "viewer/Unit2.h"
-#include "app/UpdateProgress.h"
 #include "web/CatalogueDownload.h"
 
 #include <QApplication>
