@@ -6,18 +6,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <cstddef>
-#include <string>
-
 namespace {
 
-// "1,234,567".
 QString Grouped(int64_t value)
 {
-    std::string digits = std::to_string(value);
-    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(static_cast<std::size_t>(i), 1, ',');
-    return QString::fromStdString(digits);
+    return QString::fromStdString(GroupedDecimal(value));
 }
 
 } // namespace

@@ -37,15 +37,6 @@ bool IsControl(unsigned char c)
     return c < 0x20 || c == 0x7F;
 }
 
-// "1,234,567".
-std::string GroupedDecimal(int64_t value)
-{
-    std::string digits = std::to_string(value);
-    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(static_cast<std::size_t>(i), 1, ',');
-    return digits;
-}
-
 // Text meant for people is not a zero byte away from its end and is not
 // mostly control bytes; anything else is reported by its size alone.
 bool LooksLikeText(const FormatedRequest& answer)
@@ -183,6 +174,16 @@ int64_t MaxAnswerBytes(const char* configured)
     if (megabytes <= 0)
         return DownloadOptions{}.maxAnswerBytes;
     return std::min<int64_t>(megabytes, kMaxAnswerMegabytes) * kMegabyte;
+}
+
+std::string GroupedDecimal(int64_t value)
+{
+    std::string digits = std::to_string(value);
+    const std::size_t first = value < 0 ? 1 : 0;
+    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > static_cast<std::ptrdiff_t>(first);
+         i -= 3)
+        digits.insert(static_cast<std::size_t>(i), 1, ',');
+    return digits;
 }
 
 std::string StorableText(std::string_view text, std::size_t maxLength)

@@ -83,6 +83,9 @@ void StorableText(std::string_view text, std::size_t maxLength, std::string& int
 void AddDownloadedSystems(CSystem_List& systems, const FormatedRequest& answer);
 void AddDownloadedPlanets(CPlanet_List& planets, const FormatedRequest& answer);
 
+// A byte count as people read it: "1,234,567".
+std::string GroupedDecimal(int64_t value);
+
 // A server's text made fit for a one-line report: runs of control bytes and
 // spaces become one space, and only the first 200 characters are kept, with
 // "..." after them when there were more.

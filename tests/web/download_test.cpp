@@ -269,6 +269,15 @@ TEST(DownloadTexts, ReportableTextIsOneShortLine)
     EXPECT_EQ(ReportableText("\r\n"), "");
 }
 
+TEST(DownloadTexts, GroupedDecimal)
+{
+    EXPECT_EQ(GroupedDecimal(0), "0");
+    EXPECT_EQ(GroupedDecimal(999), "999");
+    EXPECT_EQ(GroupedDecimal(1000), "1,000");
+    EXPECT_EQ(GroupedDecimal(1234567), "1,234,567");
+    EXPECT_EQ(GroupedDecimal(-123456), "-123,456");
+}
+
 TEST(DownloadTexts, MaxAnswerBytesFromConfig)
 {
     EXPECT_EQ(MaxAnswerBytes(nullptr), int64_t{256} << 20);
