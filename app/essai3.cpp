@@ -5,6 +5,7 @@
 #include "ui_essai3.h"
 #pragma GCC diagnostic pop
 
+#include "app/UpdateProgress.h"
 #include "common/IntToDecimal.h"
 #include "common/ReadNumber.h"
 #include "platform/Application.h"
@@ -61,16 +62,6 @@ void ReadSoundFile(const char* fileName, VFile& into)
     into.data = std::move(data);
     into.length = static_cast<int32_t>(read);
 }
-
-// Shows the busy cursor while it lives.
-class BusyCursor final
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 } // namespace
 
@@ -171,21 +162,30 @@ void TForm1::FormCreate()
 
 void TForm1::LoadCatalogue(int32_t mode)
 {
-    std::optional<BusyCursor> busy;
     std::string address;
+    // Up while the catalogues download; its Cancel ends the update.
+    std::unique_ptr<TUpdateProgress> progress;
+    DownloadOptions options = WebUpdateOptions;
     if (mode == 1) {
-        busy.emplace();
         const int32_t k = Config ? Config->Find(DataServerAddressKey) : -1;
         address = DataServerAddress(k != -1 ? Config->GetValue(k) : nullptr);
+        const int32_t m = Config ? Config->Find(MaxAnswerMegabytesKey) : -1;
+        options.maxAnswerBytes = MaxAnswerBytes(m != -1 ? Config->GetValue(m) : nullptr);
+        progress = std::make_unique<TUpdateProgress>(this);
+        options.progress = progress.get();
     }
     std::vector<std::string> failures;
+    bool cancelled = false;
 
     SystemList->clear();
     Systems.Clear();
     if (mode == 0) {
         Systems.Load("systems.dat");
-    } else if (auto failure = DownloadSystems(Systems, address)) {
-        failures.push_back(*failure);
+    } else {
+        const DownloadResult result = DownloadSystems(Systems, address, "systems.dat", options);
+        if (result.end == DownloadEnd::Failed)
+            failures.push_back(result.report);
+        cancelled = result.end == DownloadEnd::Cancelled;
     }
     Systems.SortByName();
 
@@ -199,13 +199,16 @@ void TForm1::LoadCatalogue(int32_t mode)
     HighlightedIndex = -1;
 
     Form2->ForgetCatalogue();
-    if (mode == 0) {
+    // A cancelled update does not go on to the planets: both stay local.
+    if (mode == 0 || cancelled) {
         Form2->AllPlanets.Load("planets.dat");
-    } else if (auto failure = DownloadPlanets(Form2->AllPlanets, address)) {
-        failures.push_back(*failure);
+    } else {
+        const DownloadResult result = DownloadPlanets(Form2->AllPlanets, address, "planets.dat", options);
+        if (result.end == DownloadEnd::Failed)
+            failures.push_back(result.report);
     }
 
-    busy.reset();
+    progress.reset();
     for (const std::string& failure : failures)
         platform::ReportException(platform::FromAnsi(failure));
 }

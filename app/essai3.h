@@ -4,6 +4,7 @@
 #include "platform/Form.h"
 #include "settings/ConfFile.h"
 #include "settings/Unit3.h"
+#include "web/CatalogueDownload.h"
 #include "web/VFile.h"
 
 #include <QImage>
@@ -97,6 +98,9 @@ public:
     void SystemListKeyUp();
 
     CSystem_List Systems;
+    // Limits of a web update; the answer limit is taken from config.conf at
+    // each update, the time limits can be shortened (tests do).
+    DownloadOptions WebUpdateOptions;
     int16_t AutoEnlight = 0;
     int16_t AutoSysMap = 0;
     std::unique_ptr<ConfFile> Config;

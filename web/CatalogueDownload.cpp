@@ -4,38 +4,84 @@
 #include "web/OutOfMemory.h"
 #include "web/ZOVM_Request.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
 constexpr std::size_t kSystemFields = 5;
 constexpr std::size_t kPlanetFields = 7;
+constexpr std::size_t kReportedCharacters = 200;
+constexpr int64_t kMegabyte = int64_t{1} << 20;
+constexpr int64_t kMaxAnswerMegabytes = 2047;
+// The byte that ends a text-mode read of a file.
+constexpr char kEndOfFile = '\x1A';
 
-int32_t Number(const std::string& field)
+// A field of a framed answer is followed by its closing "|" (or by the zero
+// byte that cut it short), so the number reader stops inside the answer.
+int32_t Number(std::string_view field)
 {
-    return ReadNumber(field.c_str(), NumberOverflow::Wrap);
+    return ReadNumber(field.data(), NumberOverflow::Wrap);
 }
 
 // The low 16 bits, as two's complement.
-int16_t Short(const std::string& field)
+int16_t Short(std::string_view field)
 {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(Number(field))));
 }
 
-FormatedRequest FetchCatalogue(const std::string& baseAddress, const char* path)
+bool IsControl(unsigned char c)
 {
-    ZOVM_Request request;
-    request.SetUrl(WebOrExitOnOutOfMemory([&] { return baseAddress + path; }).c_str());
-    return request.FetchFields();
+    return c < 0x20 || c == 0x7F;
+}
+
+// Text meant for people is not a zero byte away from its end and is not
+// mostly control bytes; anything else is reported by its size alone.
+bool LooksLikeText(const FormatedRequest& answer)
+{
+    const std::string_view text = answer.fields[0];
+    if (text.size() != answer.fields.BodyLength())
+        return false;
+    const std::string_view head = text.substr(0, kReportedCharacters);
+    const auto controls = std::count_if(head.begin(), head.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return IsControl(byte) && byte != '\r' && byte != '\n' && byte != '\t';
+    });
+    return static_cast<std::size_t>(controls) * 8 <= head.size();
+}
+
+std::string Unreadable(int64_t bytes)
+{
+    return "unreadable answer of " + GroupedDecimal(bytes) + " bytes";
 }
 
 // Why an answer gives no catalogue, or nothing when it gives one.
-std::optional<std::string> Unusable(const FormatedRequest& answer, std::size_t recordFields)
+std::optional<std::string> Unusable(const FormatedRequest& answer, std::size_t recordFields,
+                                    const DownloadOptions& options)
 {
-    if (answer.error != 0)
-        return answer.fields.empty() || answer.fields[0].empty() ? std::string("empty answer")
-                                                                 : answer.fields[0];
+    switch (answer.state) {
+    case AnswerState::Whole:
+        break;
+    case AnswerState::Unreachable:
+        return std::string(kCommunicationError);
+    case AnswerState::Cancelled:
+        return std::string("cancelled"); // never reported: a cancel is silent
+    case AnswerState::Unreadable:
+        return Unreadable(answer.receivedBytes);
+    case AnswerState::TooLarge:
+        return "answer larger than " + GroupedDecimal(options.maxAnswerBytes / kMegabyte) +
+               " MB (the limit is set by " + MaxAnswerMegabytesKey + " in config.conf)";
+    }
+    if (answer.error != 0) {
+        if (answer.fields.BodyLength() == 0)
+            return std::string("empty answer");
+        if (!LooksLikeText(answer))
+            return Unreadable(answer.receivedBytes);
+        std::string text = ReportableText(answer.fields[0]);
+        return text.empty() ? std::string("empty answer") : text;
+    }
     if (answer.count < recordFields)
         return std::string("no whole record in the answer");
     return std::nullopt;
@@ -50,6 +96,61 @@ std::string SaveFailure(const char* catalogue, const char* fileName)
 {
     return std::string("The ") + catalogue + " catalogue was downloaded but could not be saved to " +
            fileName;
+}
+
+FormatedRequest FetchCatalogue(const std::string& baseAddress, const char* path, const char* catalogue,
+                               const DownloadOptions& options)
+{
+    ZOVM_Request request;
+    request.SetUrl(WebOrExitOnOutOfMemory([&] { return baseAddress + path; }).c_str());
+    request.options.maxAnswerBytes = options.maxAnswerBytes;
+    request.options.connectSeconds = options.connectSeconds;
+    request.options.lowSpeedSeconds = options.lowSpeedSeconds;
+    if (DownloadProgress* progress = options.progress) {
+        request.options.progress = [progress, catalogue](int64_t received, int64_t total) {
+            return progress->Update(catalogue, received, total);
+        };
+    }
+    return request.FetchFields();
+}
+
+// Runs one catalogue's download: fetch, check, add every whole record, save.
+// The list is read back from its file when the answer is not used.
+template <typename List, typename AddRecords>
+DownloadResult Download(List& list, const std::string& baseAddress, const char* path, const char* catalogue,
+                        std::size_t recordFields, const char* fileName, const DownloadOptions& options,
+                        AddRecords addRecords)
+{
+    list.Clear();
+    DownloadResult result;
+    {
+        const FormatedRequest answer = FetchCatalogue(baseAddress, path, catalogue, options);
+        // An answer without a single record must not wipe out the catalogue
+        // the player already has: keep the file and read it back.
+        if (const auto reason = Unusable(answer, recordFields, options)) {
+            list.Load(fileName);
+            if (answer.state == AnswerState::Cancelled) {
+                result.end = DownloadEnd::Cancelled;
+            } else {
+                result.end = DownloadEnd::Failed;
+                result.report = Failure(catalogue, *reason);
+            }
+            return result;
+        }
+        addRecords(list, answer);
+    }
+    if (!list.Save(fileName)) {
+        result.end = DownloadEnd::Failed;
+        result.report = SaveFailure(catalogue, fileName);
+    }
+    return result;
+}
+
+std::optional<std::string> ReportOf(const DownloadResult& result)
+{
+    if (result.end == DownloadEnd::Failed)
+        return result.report;
+    return std::nullopt;
 }
 
 } // namespace
@@ -67,41 +168,121 @@ std::string DataServerAddress(const char* configured)
     return address.empty() ? DefaultDataServerAddress() : address;
 }
 
+int64_t MaxAnswerBytes(const char* configured)
+{
+    const int32_t megabytes = configured != nullptr ? ReadNumber(configured, NumberOverflow::Saturate) : 0;
+    if (megabytes <= 0)
+        return DownloadOptions{}.maxAnswerBytes;
+    return std::min<int64_t>(megabytes, kMaxAnswerMegabytes) * kMegabyte;
+}
+
+std::string GroupedDecimal(int64_t value)
+{
+    std::string digits = std::to_string(value);
+    const std::size_t first = value < 0 ? 1 : 0;
+    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > static_cast<std::ptrdiff_t>(first);
+         i -= 3)
+        digits.insert(static_cast<std::size_t>(i), 1, ',');
+    return digits;
+}
+
+std::string StorableText(std::string_view text, std::size_t maxLength)
+{
+    std::string kept;
+    StorableText(text, maxLength, kept);
+    return kept;
+}
+
+void StorableText(std::string_view text, std::size_t maxLength, std::string& into)
+{
+    into.clear();
+    for (const char c : text) {
+        if (into.size() == maxLength)
+            break;
+        if (c != kEndOfFile)
+            into += c;
+    }
+}
+
+std::string ReportableText(std::string_view text)
+{
+    std::string shown;
+    bool gap = false;
+    std::size_t characters = 0;
+    for (const char c : text) {
+        if (IsControl(static_cast<unsigned char>(c)) || c == ' ') {
+            gap = !shown.empty();
+            continue;
+        }
+        if (characters == kReportedCharacters) {
+            shown += "...";
+            return shown;
+        }
+        if (gap) {
+            shown += ' ';
+            gap = false;
+            if (++characters == kReportedCharacters) {
+                shown += "...";
+                return shown;
+            }
+        }
+        shown += c;
+        ++characters;
+    }
+    return shown;
+}
+
+void AddDownloadedSystems(CSystem_List& systems, const FormatedRequest& answer)
+{
+    WebOrExitOnOutOfMemory([&] {
+        const FieldList& f = answer.fields;
+        std::string name;
+        std::string description;
+        for (std::size_t i = 0; i + kSystemFields <= answer.count; i += kSystemFields) {
+            StorableText(f[i + 1], kMaxDownloadedName, name);
+            StorableText(f[i + 2], kMaxDownloadedDescription, description);
+            systems.Add(Number(f[i]), name.c_str(), description.c_str(), Short(f[i + 3]), Short(f[i + 4]));
+        }
+    });
+}
+
+void AddDownloadedPlanets(CPlanet_List& planets, const FormatedRequest& answer)
+{
+    WebOrExitOnOutOfMemory([&] {
+        const FieldList& f = answer.fields;
+        std::string name;
+        std::string description;
+        for (std::size_t i = 0; i + kPlanetFields <= answer.count; i += kPlanetFields) {
+            StorableText(f[i + 5], kMaxDownloadedName, name);
+            StorableText(f[i + 6], kMaxDownloadedDescription, description);
+            planets.Add(Number(f[i]), name.c_str(), description.c_str(), Short(f[i + 1]), Short(f[i + 2]),
+                        Number(f[i + 3]), Short(f[i + 4]));
+        }
+    });
+}
+
+DownloadResult DownloadSystems(CSystem_List& systems, const std::string& baseAddress, const char* fileName,
+                               const DownloadOptions& options)
+{
+    return Download(systems, baseAddress, SystemsAddressPath, "systems", kSystemFields, fileName, options,
+                    AddDownloadedSystems);
+}
+
 std::optional<std::string> DownloadSystems(CSystem_List& systems, const std::string& baseAddress,
                                            const char* fileName)
 {
-    systems.Clear();
-    const FormatedRequest answer = FetchCatalogue(baseAddress, SystemsAddressPath);
-    // An answer without a single system must not wipe out the catalogue the
-    // player already has: keep the file and read it back.
-    if (const auto reason = Unusable(answer, kSystemFields)) {
-        systems.Load(fileName);
-        return Failure("systems", *reason);
-    }
-    for (std::size_t i = 0; i + kSystemFields <= answer.count; i += kSystemFields) {
-        const std::string* f = &answer.fields[i];
-        systems.Add(Number(f[0]), f[1].c_str(), f[2].c_str(), Short(f[3]), Short(f[4]));
-    }
-    if (!systems.Save(fileName))
-        return SaveFailure("systems", fileName);
-    return std::nullopt;
+    return ReportOf(DownloadSystems(systems, baseAddress, fileName, DownloadOptions{}));
+}
+
+DownloadResult DownloadPlanets(CPlanet_List& planets, const std::string& baseAddress, const char* fileName,
+                               const DownloadOptions& options)
+{
+    return Download(planets, baseAddress, PlanetsAddressPath, "planets", kPlanetFields, fileName, options,
+                    AddDownloadedPlanets);
 }
 
 std::optional<std::string> DownloadPlanets(CPlanet_List& planets, const std::string& baseAddress,
                                            const char* fileName)
 {
-    planets.Clear();
-    const FormatedRequest answer = FetchCatalogue(baseAddress, PlanetsAddressPath);
-    if (const auto reason = Unusable(answer, kPlanetFields)) {
-        planets.Load(fileName);
-        return Failure("planets", *reason);
-    }
-    for (std::size_t i = 0; i + kPlanetFields <= answer.count; i += kPlanetFields) {
-        const std::string* f = &answer.fields[i];
-        planets.Add(Number(f[0]), f[5].c_str(), f[6].c_str(), Short(f[1]), Short(f[2]), Number(f[3]),
-                    Short(f[4]));
-    }
-    if (!planets.Save(fileName))
-        return SaveFailure("planets", fileName);
-    return std::nullopt;
+    return ReportOf(DownloadPlanets(planets, baseAddress, fileName, DownloadOptions{}));
 }

@@ -22,6 +22,8 @@ constexpr int kFlagOrigName = 0x08;
 constexpr int kFlagComment = 0x10;
 constexpr int kFlagReserved = 0xE0;
 
+int32_t NextInputByte(GzipReader& reader);
+
 Bytef* RefillStart(GzipReader& reader)
 {
     return reader.inputBuffer.get() + GzipReader::kPutBackRoom;
@@ -73,7 +75,9 @@ constexpr int64_t kMaxExpansion = 1032;
 // Room for the whole output when the input is one member: its trailer's last
 // four bytes give the decoded length (modulo 2^32). The room is one byte more,
 // so that the read which finds the end needs no growth. Several members or a
-// trailer that says less only mean that the output grows as it goes.
+// trailer that says less only mean that the output grows as it goes. The
+// caller caps the room at its output limit, so that an answer which says it
+// is larger is refused without the output ever being moved.
 int64_t InitialCapacity(const char* input, int32_t size)
 {
     int64_t capacity = kMinimumCapacity;
@@ -81,9 +85,7 @@ int64_t InitialCapacity(const char* input, int32_t size)
         const auto* tail = reinterpret_cast<const unsigned char*>(input) + size - 4;
         const int64_t stored =
             int64_t{tail[0]} | int64_t{tail[1]} << 8 | int64_t{tail[2]} << 16 | int64_t{tail[3]} << 24;
-        const int64_t plausible =
-            std::min<int64_t>(kMaxExpansion * size, std::numeric_limits<int32_t>::max() - 1);
-        if (stored <= plausible)
+        if (stored <= kMaxExpansion * size)
             capacity = std::max(capacity, stored + 1);
     }
     return capacity;
@@ -113,25 +115,6 @@ std::unique_ptr<char[]> NewOutput(int64_t size)
     auto output = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
     AdviseHugePages(output.get(), size);
     return output;
-}
-
-} // namespace
-
-int32_t mFILE::Read(void* destination, int32_t n)
-{
-    const int32_t available = size - pos;
-    const int32_t count = std::max(0, std::min(n, available));
-    if (count > 0) {
-        std::memcpy(destination, data.get() + pos, static_cast<std::size_t>(count));
-        pos += count;
-    }
-    return count;
-}
-
-GzipReader::~GzipReader()
-{
-    if (inflateStarted)
-        inflateEnd(&stream);
 }
 
 int32_t NextInputByte(GzipReader& reader)
@@ -171,8 +154,12 @@ void CheckGzipHeader(GzipReader& reader)
             PutBack(reader, c);
         if (i != 0)
             PutBack(reader, kGzipMagic0);
-        // Whatever is put back is not gzip: a lone 1F at the very end is
-        // copied like any other trailing byte.
+        // A lone 1F at the very end is no member and no text: it is left
+        // out, and the input ends cleanly.
+        if (i != 0 && c == -1 && reader.stream.avail_in == 1) {
+            --reader.stream.avail_in;
+            ++reader.stream.next_in;
+        }
         reader.transparent = reader.stream.avail_in != 0;
         reader.errorState = reader.stream.avail_in != 0 ? Z_OK : Z_STREAM_END;
         return;
@@ -201,6 +188,25 @@ void CheckGzipHeader(GzipReader& reader)
     if ((flags & kFlagHeaderCrc) != 0)
         Skip(reader, 2);
     reader.errorState = reader.endOfInput ? Z_DATA_ERROR : Z_OK;
+}
+
+} // namespace
+
+int32_t mFILE::Read(void* destination, int32_t n)
+{
+    const int32_t available = size - pos;
+    const int32_t count = std::max(0, std::min(n, available));
+    if (count > 0) {
+        std::memcpy(destination, data.get() + pos, static_cast<std::size_t>(count));
+        pos += count;
+    }
+    return count;
+}
+
+GzipReader::~GzipReader()
+{
+    if (inflateStarted)
+        inflateEnd(&stream);
 }
 
 std::unique_ptr<GzipReader> GzipOpen(mFILE* source)
@@ -298,6 +304,14 @@ void GzipClose(std::unique_ptr<GzipReader> reader)
 std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inputLength,
                                      int32_t& outputLength)
 {
+    GunzipEnd end = GunzipEnd::Complete;
+    return GunzipBuffer(std::move(input), inputLength, outputLength, std::numeric_limits<int32_t>::max(),
+                        end);
+}
+
+std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inputLength,
+                                     int32_t& outputLength, int64_t maxOutputLength, GunzipEnd& end)
+{
     return WebOrExitOnOutOfMemory([&] {
         outputLength = 0;
         mFILE file;
@@ -308,23 +322,30 @@ std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inpu
         if (!reader)
             throw std::bad_alloc();
 
+        // Lengths are 32-bit, so 2 GiB is the hard end.
+        constexpr int64_t kHardLimit = std::numeric_limits<int32_t>::max();
+        const int64_t limit = std::clamp<int64_t>(maxOutputLength, 0, kHardLimit);
         // The output doubles as it fills, so large answers cost linear time.
-        constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
-        int64_t capacity = InitialCapacity(file.data.get(), file.size);
+        int64_t capacity = std::max<int64_t>(std::min(InitialCapacity(file.data.get(), file.size), limit), 1);
         std::unique_ptr<char[]> output(new (std::nothrow) char[static_cast<std::size_t>(capacity)]);
         if (output) {
             AdviseHugePages(output.get(), capacity);
         } else {
             // The size hint came from the input and may be a lie: start small.
-            capacity = kMinimumCapacity;
+            capacity = std::max<int64_t>(std::min(kMinimumCapacity, limit), 1);
             output = NewOutput(capacity);
         }
         int64_t length = 0;
+        bool tooLarge = false;
         for (;;) {
             if (length == capacity) {
-                if (capacity == kLimit)
+                if (capacity >= limit) {
+                    // Full up to the limit: one more byte, and the output is too large.
+                    char probe = 0;
+                    tooLarge = GzipRead(reader.get(), &probe, 1) > 0;
                     break;
-                const int64_t larger = std::min(capacity * 2, kLimit);
+                }
+                const int64_t larger = std::min(capacity * 2, limit);
                 auto grown = NewOutput(larger);
                 std::memcpy(grown.get(), output.get(), static_cast<std::size_t>(length));
                 output = std::move(grown);
@@ -336,6 +357,12 @@ std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inpu
                 break;
             length += got;
         }
+        if (tooLarge)
+            end = GunzipEnd::TooLarge;
+        else if (reader->errorState == Z_STREAM_END || (reader->transparent && reader->errorState == Z_OK))
+            end = GunzipEnd::Complete;
+        else
+            end = GunzipEnd::Damaged;
         GzipClose(std::move(reader));
         outputLength = static_cast<int32_t>(length);
         return output;

@@ -53,17 +53,23 @@ int32_t GzipRead(GzipReader* reader, void* buffer, int32_t n);
 // Ends the inflate state and releases the reader and its input buffer.
 void GzipClose(std::unique_ptr<GzipReader> reader);
 
-// One byte of input (0..255), or -1 at the end of the input.
-int32_t NextInputByte(GzipReader& reader);
-// Four input bytes, low byte first. An input that ends inside sets Z_DATA_ERROR.
-uint32_t ReadLittleLong(GzipReader& reader);
-// Reads one member header at the current input position, or takes non-gzip
-// bytes as transparent input.
-void CheckGzipHeader(GzipReader& reader);
-
 // Decodes inputLength bytes of gzip data (any number of members, trailing
 // non-gzip bytes copied unchanged) and returns the decoded bytes, their number
 // in outputLength. Takes over input. Whatever decoding gave before an error is
 // the output. Output stops short of 2 GiB, since lengths are 32-bit.
 std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inputLength,
                                      int32_t& outputLength);
+
+// How a bounded decoding ended.
+enum class GunzipEnd
+{
+    Complete, // every member whole and its CRC right; trailing non-gzip bytes copied
+    Damaged,  // a bad header, corrupt deflate data, a CRC mismatch or input cut short
+    TooLarge, // the output would pass maxOutputLength; decoding stopped there
+};
+
+// GunzipBuffer that stops as soon as the output passes maxOutputLength
+// (before inflating the rest) and says how the decoding ended. The output
+// never holds more than maxOutputLength + 1 bytes.
+std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inputLength,
+                                     int32_t& outputLength, int64_t maxOutputLength, GunzipEnd& end);

@@ -4,12 +4,27 @@
 #include "web/Gzip.h"
 #include "web/OutOfMemory.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
 // gzip magic, method 8, no flags, modification time 0.
 constexpr unsigned char kPlainGzipHeader[8] = {0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+bool StartsWith(const char* bytes, int64_t length, const unsigned char* prefix, std::size_t prefixLength)
+{
+    return length >= static_cast<int64_t>(prefixLength) && std::memcmp(bytes, prefix, prefixLength) == 0;
+}
+
+VFile CommunicationError()
+{
+    VFile file;
+    file.data = std::make_unique<char[]>(sizeof kCommunicationError);
+    std::memcpy(file.data.get(), kCommunicationError, sizeof kCommunicationError);
+    file.length = static_cast<int32_t>(sizeof kCommunicationError);
+    return file;
+}
 
 } // namespace
 
@@ -22,11 +37,9 @@ void ZOVM_Request::SetUrl(const char* text)
     });
 }
 
-VFile ZOVM_Request::Fetch() const
+std::string ZOVM_Request::Address() const
 {
-    if (!url)
-        return FetchUrl(nullptr);
-    const std::string address = WebOrExitOnOutOfMemory([&] {
+    return WebOrExitOnOutOfMemory([&] {
         std::string built = *url;
         if (count != 0)
             built += '?';
@@ -41,38 +54,82 @@ VFile ZOVM_Request::Fetch() const
         }
         return built;
     });
-    return FetchUrl(address.c_str());
+}
+
+VFile ZOVM_Request::Fetch() const
+{
+    AnswerState state = AnswerState::Whole;
+    int64_t received = 0;
+    return FetchUrl(url ? Address().c_str() : nullptr, options, state, received);
 }
 
 FormatedRequest ZOVM_Request::FetchFields() const
 {
-    const VFile body = Fetch();
-    return ParseFields(body);
+    AnswerState state = AnswerState::Whole;
+    int64_t received = 0;
+    VFile body = FetchUrl(url ? Address().c_str() : nullptr, options, state, received);
+    FormatedRequest fields = ParseFields(std::move(body));
+    fields.state = state;
+    fields.receivedBytes = received;
+    return fields;
 }
 
 VFile FetchUrl(const char* url)
 {
+    AnswerState state = AnswerState::Whole;
+    int64_t received = 0;
+    FetchOptions options;
+    options.maxAnswerBytes = INT32_MAX;
+    return FetchUrl(url, options, state, received);
+}
+
+VFile FetchUrl(const char* url, const FetchOptions& options, AnswerState& state, int64_t& receivedBytes)
+{
     return WebOrExitOnOutOfMemory([&] {
+        HttpGetOptions http;
+        http.connectSeconds = options.connectSeconds;
+        http.lowSpeedSeconds = options.lowSpeedSeconds;
+        http.maxBodyBytes = options.maxAnswerBytes;
+        http.progress = options.progress;
+        HttpGetResult answer = HttpGet(url, http);
+        receivedBytes = answer.size;
         VFile file;
-        HttpGetResult answer = HttpGet(url);
-        if (!answer.ok) {
-            file.data = std::make_unique<char[]>(sizeof kCommunicationError);
-            std::memcpy(file.data.get(), kCommunicationError, sizeof kCommunicationError);
-            file.length = static_cast<int32_t>(sizeof kCommunicationError);
+        switch (answer.end) {
+        case HttpGetEnd::Complete:
+            break;
+        case HttpGetEnd::Failed:
+            state = AnswerState::Unreachable;
+            return CommunicationError();
+        case HttpGetEnd::Cancelled:
+            state = AnswerState::Cancelled;
+            return file;
+        case HttpGetEnd::TooLarge:
+            state = AnswerState::TooLarge;
             return file;
         }
 
-        auto total = static_cast<int32_t>(answer.body.size());
-        auto body = std::make_unique_for_overwrite<char[]>(answer.body.size() + 1);
-        if (total > 0)
-            std::memcpy(body.get(), answer.body.data(), answer.body.size());
-        answer.body = {};
-        if (total >= 8 && std::memcmp(body.get(), kPlainGzipHeader, sizeof kPlainGzipHeader) == 0) {
+        state = AnswerState::Whole;
+        auto total = static_cast<int32_t>(answer.size);
+        if (StartsWith(answer.body.get(), total, kPlainGzipHeader, sizeof kPlainGzipHeader)) {
             int32_t decodedLength = 0;
-            body = GunzipBuffer(std::move(body), total, decodedLength);
+            GunzipEnd end = GunzipEnd::Complete;
+            answer.body =
+                GunzipBuffer(std::move(answer.body), total, decodedLength, options.maxAnswerBytes, end);
             total = decodedLength;
+            if (end == GunzipEnd::TooLarge) {
+                state = AnswerState::TooLarge;
+                return file;
+            }
+            // What a damaged answer decoded to is not the catalogue the
+            // server meant to send, however framed it looks.
+            if (end == GunzipEnd::Damaged)
+                state = AnswerState::Unreadable;
+        } else if (total >= 2 && static_cast<unsigned char>(answer.body[0]) == 0x1F &&
+                   static_cast<unsigned char>(answer.body[1]) == 0x8B) {
+            // gzip with a header this reader leaves undecoded.
+            state = AnswerState::Unreadable;
         }
-        file.data = std::move(body);
+        file.data = std::move(answer.body);
         file.length = total;
         return file;
     });

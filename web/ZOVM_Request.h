@@ -4,9 +4,26 @@
 #include "web/VFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Answers larger than this, once decoded, are refused.
+inline constexpr int64_t kDefaultMaxAnswerBytes = int64_t{256} << 20;
+
+// Limits and hooks of one fetch.
+struct FetchOptions
+{
+    // The largest answer accepted, as sent and once decoded.
+    int64_t maxAnswerBytes = kDefaultMaxAnswerBytes;
+    int32_t connectSeconds = 10;
+    // Below 1 byte a second for this long, the server counts as gone.
+    int32_t lowSpeedSeconds = 30;
+    // Called several times a second with the bytes received so far and the
+    // announced total (-1 when unknown); false cancels the fetch at once.
+    std::function<bool(int64_t received, int64_t total)> progress;
+};
 
 // One request to the data server.
 class ZOVM_Request final
@@ -19,7 +36,8 @@ public:
     // Fetches the address, with the query pairs appended when there are any.
     VFile Fetch() const;
     // Fetches and splits the answer into fields. Never fails: a failed fetch
-    // comes back as an error record holding "Communication Error!".
+    // comes back as an error record holding "Communication Error!"; a refused,
+    // unreadable or cancelled one says so in its state.
     FormatedRequest FetchFields() const;
 
     std::optional<std::string> url;
@@ -28,6 +46,10 @@ public:
     std::vector<std::string> names;
     std::vector<std::string> values;
     int32_t count = 0;
+    FetchOptions options;
+
+private:
+    std::string Address() const;
 };
 
 // The text a failed fetch gives as its body, counted with its zero byte.
@@ -35,6 +57,10 @@ inline constexpr char kCommunicationError[] = "Communication Error!";
 
 // GETs url and returns its body. A body that starts with the eight bytes
 // 1F 8B 08 00 00 00 00 00 (gzip, no flags, no time stamp) is decoded; any
-// other comes back as sent. When no answer came at all the body is
+// other comes back as sent. When no whole answer came the body is
 // "Communication Error!" with its zero byte, length 21.
 VFile FetchUrl(const char* url);
+// The same within options' limits; state tells how the answer came back (the
+// body is empty when it is refused or cancelled) and receivedBytes how many
+// bytes the server sent. FetchUrl(url) alone takes answers up to 2 GiB.
+VFile FetchUrl(const char* url, const FetchOptions& options, AnswerState& state, int64_t& receivedBytes);

@@ -4,18 +4,23 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 10;
-// Below kLowSpeedBytes a second for kLowSpeedSeconds, the server counts as gone.
 constexpr long kLowSpeedBytes = 1;
-constexpr long kLowSpeedSeconds = 30;
+// How often a running transfer looks up from the network to report progress
+// and to hear a Cancel.
+constexpr int kPollMilliseconds = 40;
 // Callers count body bytes in 32 bits.
-constexpr std::size_t kMaxBodyBytes = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
+constexpr int64_t kMaxBodyBytes = std::numeric_limits<int32_t>::max();
+constexpr int64_t kFirstCapacity = 64 * 1024;
+// Larger reads than curl's 16 KiB default: fewer calls for large answers.
+constexpr long kReceiveBufferBytes = 256L << 10;
 
 bool GlobalInit()
 {
@@ -24,52 +29,71 @@ bool GlobalInit()
     return initialised;
 }
 
-// Room reserved up front from Content-Length is capped: the header may lie.
-constexpr curl_off_t kMaxReserveBytes = curl_off_t{256} << 20;
-// Larger reads than curl's 16 KiB default: fewer calls for large answers.
-constexpr long kReceiveBufferBytes = 256L << 10;
-
 struct Sink
 {
     CURL* easy;
-    std::vector<char>* body;
-    bool reserved = false;
+    HttpGetResult* result;
+    int64_t limit;
+    bool started = false;
+    bool tooLarge = false;
     bool outOfMemory = false;
 };
 
-// Reserves the announced body size once, so that the body is not moved again
-// and again as it grows.
-void ReserveAnnouncedLength(Sink& sink)
+int64_t AnnouncedLength(CURL* easy)
 {
-    sink.reserved = true;
     curl_off_t announced = -1;
-    if (curl_easy_getinfo(sink.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK ||
-        announced <= 0)
-        return;
-    try {
-        sink.body->reserve(static_cast<std::size_t>(std::min(announced, kMaxReserveBytes)));
-    } catch (const std::bad_alloc&) {
-        // Only a hint: the body still grows as it arrives.
-    }
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK)
+        return -1;
+    return announced;
+}
+
+// Moves the body into an allocation of at least needed bytes. The announced
+// length sizes it once; without one it grows by half, so that the spare room
+// stays small next to the body.
+bool Grow(HttpGetResult& result, int64_t needed, int64_t wanted)
+{
+    const int64_t capacity = std::max(needed, wanted);
+    std::unique_ptr<char[]> larger(new (std::nothrow) char[static_cast<std::size_t>(capacity)]);
+    if (!larger)
+        return false;
+    if (result.size > 0)
+        std::memcpy(larger.get(), result.body.get(), static_cast<std::size_t>(result.size));
+    result.body = std::move(larger);
+    result.capacity = capacity;
+    return true;
 }
 
 std::size_t WriteBody(char* bytes, std::size_t size, std::size_t count, void* user)
 {
     auto* sink = static_cast<Sink*>(user);
-    const std::size_t n = size * count;
-    // Anything beyond 2 GiB is dropped as if the connection had broken there.
-    if (n > kMaxBodyBytes - sink->body->size())
-        return 0;
-    if (!sink->reserved)
-        ReserveAnnouncedLength(*sink);
-    try {
-        sink->body->insert(sink->body->end(), bytes, bytes + n);
-    } catch (const std::bad_alloc&) {
-        // Exceptions must not cross libcurl's C frames; rethrown after the transfer.
-        sink->outOfMemory = true;
+    HttpGetResult& result = *sink->result;
+    const auto n = static_cast<int64_t>(size * count);
+    int64_t wanted = 0;
+    if (!sink->started) {
+        sink->started = true;
+        const int64_t announced = AnnouncedLength(sink->easy);
+        if (announced > sink->limit) {
+            sink->tooLarge = true;
+            return 0;
+        }
+        wanted = announced > 0 ? announced : kFirstCapacity;
+    }
+    if (n > sink->limit - result.size) {
+        sink->tooLarge = true;
         return 0;
     }
-    return n;
+    if (result.size + n > result.capacity) {
+        if (wanted == 0)
+            wanted = std::min(result.capacity + result.capacity / 2, sink->limit);
+        if (!Grow(result, result.size + n, wanted)) {
+            // Exceptions must not cross libcurl's C frames; thrown after the transfer.
+            sink->outOfMemory = true;
+            return 0;
+        }
+    }
+    std::memcpy(result.body.get() + result.size, bytes, static_cast<std::size_t>(n));
+    result.size += n;
+    return static_cast<std::size_t>(n);
 }
 
 struct EasyDeleter
@@ -77,14 +101,56 @@ struct EasyDeleter
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
 
+struct MultiDeleter
+{
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
 struct ListDeleter
 {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// Runs the transfer, looking up every few milliseconds so that the caller
+// can show progress and cancel. The transfer's own result, or nothing when
+// it was stopped from here.
+std::optional<CURLcode> Run(CURL* easy, const Sink& sink, const HttpGetOptions& options, bool& cancelled)
+{
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    std::optional<CURLcode> code;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+                if (message->msg == CURLMSG_DONE)
+                    code = message->data.result;
+            }
+            if (!code)
+                code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (sink.tooLarge || sink.outOfMemory)
+            break;
+        if (options.progress && !options.progress(sink.result->size, AnnouncedLength(easy))) {
+            cancelled = true;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), easy);
+    return code;
+}
+
 } // namespace
 
-HttpGetResult HttpGet(const char* url)
+HttpGetResult HttpGet(const char* url, const HttpGetOptions& options)
 {
     HttpGetResult result;
     if (url == nullptr || !GlobalInit())
@@ -103,7 +169,7 @@ HttpGetResult HttpGet(const char* url)
     }
 
     CURL* h = easy.get();
-    Sink sink{h, &result.body};
+    Sink sink{h, &result, std::clamp<int64_t>(options.maxBodyBytes, 0, kMaxBodyBytes)};
     curl_easy_setopt(h, CURLOPT_URL, url);
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, "ZOVM");
@@ -117,22 +183,33 @@ HttpGetResult HttpGet(const char* url)
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connectSeconds));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.lowSpeedSeconds));
     // Time-outs must not raise SIGALRM in a program with other threads.
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
 
-    curl_easy_perform(h);
+    bool cancelled = false;
+    const std::optional<CURLcode> code = Run(h, sink, options, cancelled);
     if (sink.outOfMemory)
         throw std::bad_alloc();
 
-    // Once a status line has arrived the server has answered: whatever body
-    // came with it, complete or cut short, is the answer.
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    result.ok = status != 0;
-    if (!result.ok)
-        result.body.clear();
+    if (cancelled)
+        result.end = HttpGetEnd::Cancelled;
+    else if (sink.tooLarge)
+        result.end = HttpGetEnd::TooLarge;
+    // Only an answer that arrived whole counts: a body cut short could still
+    // look like a usable catalogue.
+    else if (code == CURLE_OK && status != 0)
+        result.end = HttpGetEnd::Complete;
+    else
+        result.end = HttpGetEnd::Failed;
+    if (result.end != HttpGetEnd::Complete) {
+        result.body.reset();
+        result.size = 0;
+        result.capacity = 0;
+    }
     return result;
 }

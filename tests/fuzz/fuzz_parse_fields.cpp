@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
@@ -30,10 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     } else if (request.error != 1 || request.count != 1) {
         __builtin_trap();
     }
-    for (const std::string& field : request.fields) {
-        if (field.find('|') != std::string::npos && request.error == 0)
+    for (std::size_t i = 0; i < request.fields.size(); ++i) {
+        const std::string_view field = request.fields[i];
+        if (field.find('|') != std::string_view::npos && request.error == 0)
             __builtin_trap();
-        if (field.find('\0') != std::string::npos)
+        if (field.find('\0') != std::string_view::npos)
             __builtin_trap();
     }
     return 0;

@@ -243,4 +243,67 @@ TEST(DataServerAddress, DefaultsWhenMissingOrEmpty)
     EXPECT_EQ(DataServerAddress("http://example.org/"), "http://example.org");
 }
 
+TEST(DownloadTexts, StorableTextDropsEndOfFileBytesThenCuts)
+{
+    EXPECT_EQ(StorableText("plain", 49), "plain");
+    EXPECT_EQ(StorableText(std::string("a\x1A"
+                                       "b\x1A",
+                                       4),
+                           49),
+              "ab");
+    EXPECT_EQ(StorableText("\r\n\n\r", 49), "\r\n\n\r"); // line ends survive the file
+    EXPECT_EQ(StorableText(std::string(60, 'n'), kMaxDownloadedName), std::string(49, 'n'));
+    EXPECT_EQ(StorableText(std::string(1, '\x1A') + std::string(49, 'n'), 49), std::string(49, 'n'));
+    EXPECT_EQ(StorableText(std::string(5000, 'd'), kMaxDownloadedDescription), std::string(4095, 'd'));
+}
+
+TEST(DownloadTexts, ReportableTextIsOneShortLine)
+{
+    EXPECT_EQ(ReportableText("<html>Not found</html>"), "<html>Not found</html>");
+    EXPECT_EQ(ReportableText("  a\r\n\r\n\tb\x01\x7F"
+                             "c  "),
+              "a b c");
+    EXPECT_EQ(ReportableText(std::string(200, 'x')), std::string(200, 'x'));
+    EXPECT_EQ(ReportableText(std::string(201, 'x')), std::string(200, 'x') + "...");
+    EXPECT_EQ(ReportableText(std::string(199, 'x') + "\n\ny"), std::string(199, 'x') + " ...");
+    EXPECT_EQ(ReportableText("\r\n"), "");
+}
+
+TEST(DownloadTexts, GroupedDecimal)
+{
+    EXPECT_EQ(GroupedDecimal(0), "0");
+    EXPECT_EQ(GroupedDecimal(999), "999");
+    EXPECT_EQ(GroupedDecimal(1000), "1,000");
+    EXPECT_EQ(GroupedDecimal(1234567), "1,234,567");
+    EXPECT_EQ(GroupedDecimal(-123456), "-123,456");
+}
+
+TEST(DownloadTexts, MaxAnswerBytesFromConfig)
+{
+    EXPECT_EQ(MaxAnswerBytes(nullptr), int64_t{256} << 20);
+    EXPECT_EQ(MaxAnswerBytes(""), int64_t{256} << 20);
+    EXPECT_EQ(MaxAnswerBytes("0"), int64_t{256} << 20);
+    EXPECT_EQ(MaxAnswerBytes("-5"), int64_t{256} << 20);
+    EXPECT_EQ(MaxAnswerBytes("1024"), int64_t{1024} << 20);
+    EXPECT_EQ(MaxAnswerBytes("99999"), int64_t{2047} << 20);
+}
+
+TEST(DownloadTexts, BinaryJunkIsReportedBySize)
+{
+    const std::string junk = std::string("\x01\x02\x03\x00\xFF", 5) + std::string(1234562, '\x04');
+    TestServer server;
+    ServeAnswer(server.http, SystemsAddressPath, [junk] { return junk; });
+    server.Start();
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("kestrane-junk-" + std::to_string(::getpid()))).string();
+    CSystem_List systems;
+    // Sent gzip-compressed, as the data server does: the report counts the bytes that came.
+    const auto report = DownloadSystems(systems, server.Base(), file.c_str());
+    ASSERT_TRUE(report.has_value());
+    EXPECT_TRUE(report->starts_with("Update of the systems catalogue failed: unreadable answer of "))
+        << *report;
+    EXPECT_TRUE(report->ends_with(" bytes")) << *report;
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 } // namespace

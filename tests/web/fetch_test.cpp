@@ -192,18 +192,19 @@ TEST(Fetch, ConnectionClosedBeforeAnyAnswerGivesTheFailureText)
     EXPECT_EQ(Text(FetchUrl(raw.Url("/x").c_str())), kFailureText);
 }
 
-TEST(Fetch, ConnectionCutMidBodyKeepsWhatArrived)
+// A cut-off answer could still look like a catalogue: it is a failed fetch.
+TEST(Fetch, ConnectionCutMidBodyIsACommunicationError)
 {
     RawServer raw(HttpReply("200 OK\r\nContent-Length: 1000", "|1|Alpha|desc|1"));
-    const VFile body = FetchUrl(raw.Url("/useful/systems.php").c_str());
-    EXPECT_EQ(Text(body), "|1|Alpha|desc|1");
-    // Cut right after a bar: framed, the whole fields count.
+    EXPECT_EQ(Text(FetchUrl(raw.Url("/useful/systems.php").c_str())), kFailureText);
+    // Cut right after a bar: framed, but still no fields.
     RawServer rawAtBar(HttpReply("200 OK\r\nContent-Length: 1000", "|1|Alpha|"));
     ZOVM_Request request;
     request.SetUrl(rawAtBar.Url("/x").c_str());
     const FormatedRequest fields = request.FetchFields();
-    EXPECT_EQ(fields.error, 0);
-    EXPECT_EQ(fields.fields, (std::vector<std::string>{"1", "Alpha"}));
+    EXPECT_EQ(fields.state, AnswerState::Unreachable);
+    EXPECT_EQ(fields.error, 1);
+    EXPECT_EQ(fields.fields, std::vector<std::string>{"Communication Error!"});
 }
 
 TEST(Fetch, SetUrlReplacesTheAddress)

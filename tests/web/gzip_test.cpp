@@ -142,8 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         GunzipCase{"TrailingBytesCopied", Member(kFirst) + "tail|", kFirst + "tail|"},
         GunzipCase{"TrailingMagicLikeByteCopied", Member(kFirst) + std::string("\x1FQ"),
                    kFirst + std::string("\x1FQ")},
-        GunzipCase{"LoneTrailingMagicByteCopied", Member(kFirst) + std::string("\x1F"),
-                   kFirst + std::string("\x1F")},
+        GunzipCase{"LoneTrailingMagicByteLeftOut", Member(kFirst) + std::string("\x1F"), kFirst},
         GunzipCase{"NotGzipCopiedUnchanged", "|a|b|", "|a|b|"},
         GunzipCase{"BinaryNotGzipCopiedUnchanged", std::string("\x1F\x00\xFF\x8B", 4),
                    std::string("\x1F\x00\xFF\x8B", 4)},
@@ -161,6 +160,39 @@ INSTANTIATE_TEST_SUITE_P(
         GunzipCase{"StoredLengthHuge", WithStoredLength(Member(kFirst), 0xFFFFFFFFu), kFirst},
         GunzipCase{"StoredLengthTooLarge", WithStoredLength(Member(kFirst), 30000), kFirst},
         GunzipCase{"ReservedFlagFirst", Member(kFirst, WithFlags(0x80)), ""}));
+
+// How a bounded decoding ends, and what it keeps.
+TEST(GunzipBounded, SaysHowTheDecodingEnded)
+{
+    const struct
+    {
+        std::string input;
+        int64_t limit;
+        GunzipEnd end;
+        std::size_t length;
+    } cases[] = {
+        {Member(kFirst), 1000, GunzipEnd::Complete, kFirst.size()},
+        {Member(kFirst), static_cast<int64_t>(kFirst.size()), GunzipEnd::Complete, kFirst.size()},
+        {Member(kFirst), static_cast<int64_t>(kFirst.size()) - 1, GunzipEnd::TooLarge, kFirst.size() - 1},
+        {Member(kFirst) + "tail", 1000, GunzipEnd::Complete, kFirst.size() + 4},
+        {Member(kFirst) + std::string("\x1F"), 1000, GunzipEnd::Complete, kFirst.size()},
+        {Member(kFirst, WithCrcSpoiled()), 1000, GunzipEnd::Damaged, kFirst.size()},
+        {Member(kFirst).substr(0, 20), 1000, GunzipEnd::Damaged, 0},
+        {Member(std::string(1 << 20, '|')), 4096, GunzipEnd::TooLarge, 4096},
+    };
+    for (const auto& c : cases) {
+        auto input = std::make_unique<char[]>(c.input.size());
+        std::memcpy(input.get(), c.input.data(), c.input.size());
+        int32_t length = -1;
+        GunzipEnd end = GunzipEnd::Complete;
+        const auto output =
+            GunzipBuffer(std::move(input), static_cast<int32_t>(c.input.size()), length, c.limit, end);
+        EXPECT_EQ(end, c.end) << c.input.size() << " bytes, limit " << c.limit;
+        if (c.length != 0) {
+            EXPECT_EQ(static_cast<std::size_t>(length), c.length) << c.input.size() << " bytes";
+        }
+    }
+}
 
 TEST(GunzipBuffer, ManyMembersAndLargeOutputDecodeWhole)
 {

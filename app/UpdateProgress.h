@@ -1,0 +1,45 @@
+#pragma once
+
+#include "web/CatalogueDownload.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace Ui {
+class TUpdateProgress;
+}
+
+// The modal window shown while the catalogues download: which catalogue is
+// loading, the bytes received so far (of the total when the server gives
+// one), and Cancel, which Escape presses too. While it is up the other
+// windows take no input but keep repainting.
+class TUpdateProgress final : public QDialog, public DownloadProgress
+{
+    Q_OBJECT
+
+public:
+    explicit TUpdateProgress(QWidget* parent);
+    ~TUpdateProgress() override;
+
+    // Shows the window on the first call, updates it and lets the event loop
+    // run; false once the user has cancelled.
+    bool Update(const char* catalogue, int64_t received, int64_t total) override;
+    bool Cancelled() const { return cancelled_; }
+
+    QLabel* CatalogueLabel = nullptr;
+    QLabel* BytesLabel = nullptr;
+    QPushButton* CancelButton = nullptr;
+
+protected:
+    // Escape and the close box cancel, as the button does.
+    void reject() override;
+
+private:
+    std::unique_ptr<Ui::TUpdateProgress> ui_;
+    bool cancelled_ = false;
+};
