@@ -52,7 +52,9 @@ thread_local bool counting = false;
 thread_local int64_t live = 0;
 thread_local int64_t peak = 0;
 
-void* Allocate(std::size_t size)
+// Kept out of line: inlined into the replaced operators, GCC pairs the
+// malloc and free below with new and delete and warns of a mismatch.
+[[gnu::noinline]] void* Allocate(std::size_t size)
 {
     void* p = std::malloc(size != 0 ? size : 1);
     if (p != nullptr && counting) {
@@ -62,7 +64,7 @@ void* Allocate(std::size_t size)
     return p;
 }
 
-void Release(void* p)
+[[gnu::noinline]] void Release(void* p)
 {
     if (p != nullptr && counting)
         live -= static_cast<int64_t>(malloc_usable_size(p));
