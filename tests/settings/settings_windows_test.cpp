@@ -13,6 +13,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray kSystems = "|1|0|0|Origin||";
@@ -26,6 +31,58 @@ void ClickBox(platform::CheckBox* box, Qt::MouseButton button = Qt::LeftButton)
 {
     QTest::mouseClick(box, button, Qt::NoModifier, QPoint(8, box->height() / 2));
 }
+
+void ClickSave()
+{
+    QTest::mouseClick(PrefForm->findChild<QPushButton*>(QStringLiteral("SaveButton")), Qt::LeftButton);
+}
+
+// Makes writes past limit bytes fail (EFBIG), as a full disk would, while it lives.
+class FileSizeLimit final
+{
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit lowered = previous_;
+        lowered.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+// While it lives, file permissions bind this process even when the tests run
+// as root: it acts as an unprivileged user.
+class ActingAsUnprivilegedUser final
+{
+public:
+    ActingAsUnprivilegedUser() : wasRoot_(geteuid() == 0)
+    {
+        if (wasRoot_ && seteuid(65534) != 0)
+            qFatal("could not drop privileges");
+    }
+    ActingAsUnprivilegedUser(const ActingAsUnprivilegedUser&) = delete;
+    ActingAsUnprivilegedUser& operator=(const ActingAsUnprivilegedUser&) = delete;
+    ~ActingAsUnprivilegedUser()
+    {
+        if (wasRoot_ && seteuid(0) != 0)
+            qFatal("could not take privileges back");
+    }
+
+private:
+    bool wasRoot_;
+};
 
 } // namespace
 
@@ -109,6 +166,64 @@ private Q_SLOTS:
         QTest::mouseClick(PrefForm->findChild<QPushButton*>(QStringLiteral("SaveButton")), Qt::LeftButton);
         QCOMPARE(testsupport::ReadFile(QStringLiteral("config.conf")),
                  QByteArray("EnableAutoSystemMapAtStartup=0\r\nEnableAutoEnlightMapAtStartup=0\r\n"));
+    }
+
+    void aSaveThatCannotReplaceTheFileIsReportedWithoutABeep()
+    {
+        KestraneRun run(kSystems);
+        // A folder stands where the file should be written.
+        QVERIFY(QDir().mkdir(QStringLiteral("config.conf")));
+        PrefForm->Show();
+        const int beeps = platform::BeepCount();
+        const qsizetype reports = run.Reports().texts.size();
+        ClickSave();
+        QCOMPARE(platform::BeepCount(), beeps);
+        QCOMPARE(run.Reports().texts.mid(reports),
+                 QStringList{QStringLiteral("Cannot save config.conf: Is a directory.")});
+        QCOMPARE(run.Reports().icons.mid(reports), QList<QMessageBox::Icon>{QMessageBox::Critical});
+        QVERIFY(PrefForm->isVisible());
+    }
+
+    void aWriteThatFailsIsReportedAndKeepsTheOldFile()
+    {
+        const QByteArray old = "EnableSound=1\r\n";
+        KestraneRun run(kSystems, {}, old);
+        PrefForm->Show();
+        const int beeps = platform::BeepCount();
+        const qsizetype reports = run.Reports().texts.size();
+        {
+            const FileSizeLimit limit(10);
+            ClickSave();
+        }
+        QCOMPARE(platform::BeepCount(), beeps);
+        QCOMPARE(run.Reports().texts.mid(reports),
+                 QStringList{QStringLiteral("Cannot save config.conf: File too large.")});
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("config.conf")), old);
+        // No temporary file is left behind.
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("config.conf"), QStringLiteral("systems.dat")}));
+    }
+
+    void aFolderThatTakesNoNewFileStillGetsThePreferences()
+    {
+        KestraneRun run(kSystems, {}, "EnableSound=1\r\n");
+        PrefForm->Show();
+        ClickBox(Box("ShowClickedCheckBox"));
+        QVERIFY(chmod("config.conf", 0666) == 0);
+        QVERIFY(chmod(".", 0555) == 0);
+        const int beeps = platform::BeepCount();
+        const qsizetype reports = run.Reports().texts.size();
+        {
+            const ActingAsUnprivilegedUser unprivileged;
+            ClickSave();
+        }
+        QVERIFY(chmod(".", 0700) == 0);
+        QCOMPARE(run.Reports().texts.mid(reports), QStringList());
+        QCOMPARE(platform::BeepCount(), beeps + 1);
+        QCOMPARE(
+            testsupport::ReadFile(QStringLiteral("config.conf")),
+            QByteArray(
+                "EnableSound=1\r\nEnableAutoSystemMapAtStartup=1\r\nEnableAutoEnlightMapAtStartup=0\r\n"));
     }
 
     void closingEnablesTheMainWindowAgain()
