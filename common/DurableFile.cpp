@@ -14,6 +14,9 @@ namespace {
 // Stands for a failure that has no errno of its own.
 constexpr int kNotRegular = -1;
 
+// How many written bytes are handed to the disk at a time, before Commit.
+constexpr std::size_t kWriteBehind = std::size_t{1} << 20;
+
 int OpenRetrying(const char* path, int flags, mode_t mode = 0)
 {
     int fd = -1;
@@ -130,7 +133,19 @@ void DurableFile::Write(const char* bytes, std::size_t size)
         }
         bytes += written;
         size -= static_cast<std::size_t>(written);
+        unsynced_ += static_cast<std::size_t>(written);
     }
+#if defined(__linux__)
+    // Starts writing what is there to the disk while the caller makes the
+    // next bytes, so that the sync in Commit finds little left to wait for.
+    // Only a hint: a failure here shows again in that sync.
+    if (unsynced_ >= kWriteBehind) {
+        static_cast<void>(::sync_file_range(fd_, static_cast<off_t>(synced_), static_cast<off_t>(unsynced_),
+                                            SYNC_FILE_RANGE_WRITE));
+        synced_ += unsynced_;
+        unsynced_ = 0;
+    }
+#endif
 }
 
 bool DurableFile::Commit()

@@ -61,6 +61,9 @@ private:
     int fd_ = -1;
     // The errno of the first failure, or kNotRegular; 0 while all is well.
     int error_ = 0;
+    // Bytes written and already handed to the disk, and written since.
+    std::size_t synced_ = 0;
+    std::size_t unsynced_ = 0;
     bool inPlace_ = false;
     bool keepMode_ = false;
     unsigned mode_ = 0;
