@@ -24,7 +24,7 @@ run_suite() {
 }
 
 run_suite plain
-run_suite sanitize -DKESTRANE_SANITIZE=ON -DKESTRANE_BENCH=OFF
+run_suite sanitize -DKESTRANE_SANITIZE=ON -DKESTRANE_BENCH=OFF -DKESTRANE_PORTABLE_SCAN=ON
 
 if [ "$fuzz_seconds" != "0" ]; then
   echo "==> fuzz build"
