@@ -1,16 +1,14 @@
 #include "common/DurableFile.h"
 
+#include "tests/catalogue/CatalogueTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <random>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,28 +24,10 @@ const std::string kNew = "the new contents, longer than the old ones\r\n";
 class DurableFileTest : public ::testing::Test
 {
 protected:
-    DurableFileTest()
-    {
-        std::random_device seed;
-        for (;;) {
-            dir = fs::temp_directory_path() / ("kestrane-save-" + std::to_string(seed()));
-            if (fs::create_directory(dir))
-                break;
-        }
-    }
-    ~DurableFileTest() override
-    {
-        std::error_code ignored;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir, ignored);
-    }
-
-    std::string File(const std::string& name) const { return (dir / name).string(); }
-
+    std::string File(const std::string& name) const { return folder.File(name); }
     std::string Write(const std::string& name, const std::string& bytes) const
     {
-        std::ofstream(File(name), std::ios::binary) << bytes;
-        return File(name);
+        return folder.Write(name, bytes);
     }
 
     std::vector<std::string> Listing() const
@@ -59,21 +39,9 @@ protected:
         return names;
     }
 
-    fs::path dir;
+    TempFolder folder;
+    const fs::path& dir = folder.Path();
 };
-
-std::string ReadBytes(const std::string& file)
-{
-    std::string bytes;
-    if (std::FILE* in = std::fopen(file.c_str(), "rb")) {
-        char chunk[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0)
-            bytes.append(chunk, got);
-        std::fclose(in);
-    }
-    return bytes;
-}
 
 unsigned ModeOf(const std::string& file)
 {
@@ -161,17 +129,13 @@ TEST_F(DurableFileTest, NothingCommittedLeavesNothingBehind)
 TEST_F(DurableFileTest, AWriteThatFailsPartWayKeepsTheOldFile)
 {
     const std::string file = Write("file.dat", kOld);
-    // The file size limit stops the write as a full disk would.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 10;
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string inPlace = Save(file, WhenFolderRefuses::WriteInPlace);
-    const std::string replaced = Save(file);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    std::string inPlace;
+    std::string replaced;
+    {
+        const FileSizeLimit limit(10);
+        inPlace = Save(file, WhenFolderRefuses::WriteInPlace);
+        replaced = Save(file);
+    }
 
     EXPECT_EQ(inPlace, "File too large");
     EXPECT_EQ(replaced, "File too large");

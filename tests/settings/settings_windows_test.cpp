@@ -4,6 +4,7 @@
 #include "platform/CheckBox.h"
 #include "settings/Unit1.h"
 #include "settings/Unit3.h"
+#include "tests/support/FileSizeLimit.h"
 #include "travel/myTrabelForm.h"
 #include "viewer/Unit2.h"
 
@@ -13,8 +14,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,31 +35,6 @@ void ClickSave()
 {
     QTest::mouseClick(PrefForm->findChild<QPushButton*>(QStringLiteral("SaveButton")), Qt::LeftButton);
 }
-
-// Makes writes past limit bytes fail (EFBIG), as a full disk would, while it lives.
-class FileSizeLimit final
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit lowered = previous_;
-        lowered.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 // While it lives, file permissions bind this process even when the tests run
 // as root: it acts as an unprivileged user.
