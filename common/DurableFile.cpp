@@ -80,7 +80,8 @@ DurableFile::DurableFile(const char* path, WhenFolderRefuses fallback)
             Fail(kNotRegular);
             return;
         }
-        if (::access(target_.c_str(), W_OK) != 0) {
+        // Asked with the effective ids, which the writes will use.
+        if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
             Fail(errno);
             return;
         }
