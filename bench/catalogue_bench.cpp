@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -157,6 +158,42 @@ void SaveFloor(benchmark::State& state, const std::string& source)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
 
+// The floor of a durable save: the same bytes written to a temporary file
+// with one write, synced, renamed over the file, and the folder synced.
+void DurableSaveFloor(benchmark::State& state, const std::string& source)
+{
+    const std::string bytes = ReadWhole(source);
+    const std::string file = TheCatalogue().OutputFile();
+    const std::string temporary = file + ".tmp";
+    const std::string folder = fs::path(file).parent_path().string();
+    for (auto _ : state) {
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const bool written =
+            fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        const bool synced = written && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!synced || ::rename(temporary.c_str(), file.c_str()) != 0) {
+            state.SkipWithError("durable floor failed");
+            break;
+        }
+        const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+
+void BM_SaveSystemsDurableFloor(benchmark::State& state)
+{
+    DurableSaveFloor(state, TheCatalogue().SystemsFile());
+}
+
+void BM_SavePlanetsDurableFloor(benchmark::State& state)
+{
+    DurableSaveFloor(state, TheCatalogue().PlanetsFile());
+}
+
 void BM_SaveSystemsFloor(benchmark::State& state)
 {
     SaveFloor(state, TheCatalogue().SystemsFile());
@@ -260,8 +297,10 @@ BENCHMARK(BM_LoadSystems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPlanetsFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPlanets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSystemsFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSystemsDurableFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSystems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePlanetsFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePlanetsDurableFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePlanets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByName)->Arg(20000)->Arg(kSystems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdSortNames)->Arg(20000)->Arg(kSystems)->Unit(benchmark::kMillisecond);

@@ -66,7 +66,8 @@ public:
                 int16_t type);
 
     int32_t GetCount() const { return count; }
-    // Number of 128-entry blocks of room, grown as CSystem_List grows its own.
+    // The reported room in 128-entry blocks, counted as CSystem_List counts
+    // its own; the records themselves sit in 1024-entry blocks (RecordArray).
     int32_t GetBlockCount() const { return blockCount; }
 
     // No range check: the caller keeps 0 <= index < GetCount().

@@ -58,8 +58,10 @@ public:
     int32_t Add(int32_t id, const char* name, const char* description, int16_t x, int16_t y);
 
     int32_t GetCount() const { return count; }
-    // Number of 128-entry blocks of room: 0 while empty; an Add that finds
-    // the count at blockCount * 128 - 1 (127, 255, 383...) adds one.
+    // The reported room, in 128-entry blocks: 0 while empty; an Add that
+    // finds the count at blockCount * 128 - 1 (127, 255, 383...) adds one.
+    // The figure is kept for those who read it; the records themselves sit
+    // in 1024-entry blocks (RecordArray).
     int32_t GetBlockCount() const { return blockCount; }
 
     // No range check: the caller keeps 0 <= index < GetCount().

@@ -2,13 +2,9 @@
 
 #include "catalogue/OutOfMemory.h"
 #include "common/IntToDecimal.h"
-#include "common/UnescapeNewlines.h"
+#include "common/ReadNumber.h"
 
-#include <atomic>
-#include <bit>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,16 +13,6 @@ namespace {
 
 // A text-mode read takes this byte (control-Z) as the end of the file.
 constexpr char kEndOfFile = 26;
-
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 class FileDescriptor final
 {
@@ -112,50 +98,19 @@ std::size_t ToTextMode(char* data, std::size_t size)
     return static_cast<std::size_t>(out - data);
 }
 
-// A name for the temporary file in the folder of target that no other save,
-// in this process or another, picks at the same time.
-std::string TemporaryName(const std::string& target)
-{
-    static std::atomic<unsigned> counter{0};
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    return folder + ".kestrane-save-" + DecimalText(static_cast<int32_t>(::getpid())) + "-" +
-           DecimalText(static_cast<int32_t>(counter.fetch_add(1) & 0x7fffffff)) + ".tmp";
-}
-
-// The file a save must replace: the target of a symbolic link rather than the
-// link, so that saving through a link keeps the link.
-std::string ReplacedFile(const char* fileName)
-{
-    struct stat info
-    {
-    };
-    if (::lstat(fileName, &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* resolved = ::realpath(fileName, nullptr)) {
-            std::string target(resolved);
-            std::free(resolved);
-            return target;
-        }
-    }
-    return fileName;
-}
-
-bool WriteAll(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 } // namespace
+
+std::unique_ptr<char[]> CopyText(const char* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    const std::size_t length = std::strlen(text);
+    auto copy = OrExitOnOutOfMemory([&] { return std::make_unique_for_overwrite<char[]>(length + 1); });
+    std::memcpy(copy.get(), text, length + 1);
+    return copy;
+}
+
+namespace detail {
 
 const SmallDecimals& SmallDecimalTexts()
 {
@@ -171,16 +126,6 @@ const SmallDecimals& SmallDecimalTexts()
         return made;
     }();
     return decimals;
-}
-
-std::unique_ptr<char[]> CopyText(const char* text)
-{
-    if (text == nullptr)
-        return nullptr;
-    const std::size_t length = std::strlen(text);
-    auto copy = OrExitOnOutOfMemory([&] { return std::make_unique_for_overwrite<char[]>(length + 1); });
-    std::memcpy(copy.get(), text, length + 1);
-    return copy;
 }
 
 bool FieldReader::Open(const char* fileName)
@@ -209,80 +154,27 @@ bool FieldReader::Open(const char* fileName)
 
 bool FieldReader::ReadNumberSlowly(int32_t& value)
 {
-    char* p = pos;
-    while (IsSpace(*p))
-        ++p;
-    if (p == end) {
-        pos = p;
+    // A number outside the 32-bit range is no value: the field is refused.
+    const NumberScan scan = ScanNumber(pos, NumberOverflow::Reject);
+    pos += scan.end - pos;
+    // Reading looks at the character after what it took, so a number (or the
+    // white space before one) that runs to the last byte meets the end; the
+    // sentinel there is neither.
+    if (pos == end)
         endMet = true;
+    if (!scan.accepted)
         return false;
-    }
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    const char* const digits = p;
-    while (*p == '0')
-        ++p;
-    // Eleven significant digits fit in 64 bits and exceed every 32-bit value.
-    const char* const significant = p;
-    uint64_t magnitude = 0;
-    while (IsDigit(*p) && p - significant < 11) {
-        magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
-        ++p;
-    }
-    while (IsDigit(*p)) {
-        magnitude = UINT64_MAX;
-        ++p;
-    }
-    pos = p;
-    // Reading digits looks at the character after them, so digits that run to
-    // the last byte meet the end (the sentinel there is no digit).
-    if (p == end)
-        endMet = true;
-    if (p == digits)
-        return false;
-    constexpr uint64_t kMaxPositive = INT32_MAX;
-    if (magnitude > (negative ? kMaxPositive + 1 : kMaxPositive))
-        return false;
-    value = negative ? static_cast<int32_t>(0 - magnitude) : static_cast<int32_t>(magnitude);
+    value = scan.value;
     return true;
 }
 
 FieldWriter::FieldWriter(const char* fileName)
 {
-    if (fileName == nullptr || *fileName == '\0')
-        return;
     OrExitOnOutOfMemory([&] {
-        target = ReplacedFile(fileName);
-        buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        file.emplace(fileName);
+        if (file->IsOpen())
+            buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
     });
-    // A replaced file keeps its permissions, and one that may not be written
-    // to must not be replaced either.
-    struct stat existing
-    {
-    };
-    if (::stat(target.c_str(), &existing) == 0) {
-        if (::access(target.c_str(), W_OK) != 0)
-            return;
-        keepMode = true;
-        mode = existing.st_mode & 07777;
-    }
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = OrExitOnOutOfMemory([&] { return TemporaryName(target); });
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST && errno != EINTR)
-            return;
-    }
-}
-
-FieldWriter::~FieldWriter()
-{
-    if (fd >= 0) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-    }
 }
 
 void FieldWriter::PutTextSlowly(const char* text, std::size_t length)
@@ -302,7 +194,7 @@ void FieldWriter::PutLarge(const char* bytes, std::size_t length)
 {
     Flush();
     if (length > kBufferSize) {
-        failed = failed || !WriteAll(fd, bytes, length);
+        file->Write(bytes, length);
         return;
     }
     std::memcpy(buffer.get(), bytes, length);
@@ -311,22 +203,16 @@ void FieldWriter::PutLarge(const char* bytes, std::size_t length)
 
 void FieldWriter::Flush()
 {
-    failed = failed || !WriteAll(fd, buffer.get(), used);
+    file->Write(buffer.get(), used);
     used = 0;
 }
 
 bool FieldWriter::Commit()
 {
-    if (fd < 0)
+    if (!IsOpen())
         return false;
     Flush();
-    if (keepMode)
-        static_cast<void>(::fchmod(fd, static_cast<mode_t>(mode)));
-    const bool closed = ::close(fd) == 0;
-    fd = -1;
-    if (failed || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return file->Commit();
 }
+
+} // namespace detail

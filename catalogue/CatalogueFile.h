@@ -1,20 +1,12 @@
 #pragma once
 
 #include "catalogue/TextStore.h"
-#include "common/IntToDecimal.h"
-#include "common/UnescapeNewlines.h"
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 // The catalogue file syntax shared by systems.dat and planets.dat: every field
 // preceded by "|", numbers in signed decimal, texts up to the next "|", one
@@ -31,9 +23,11 @@ inline std::size_t TextLength(const char* text)
     return text == nullptr ? 0 : std::strlen(text);
 }
 
-// A list's item array has room for blockCount blocks of 128 entries and grows
-// by one block whenever count reaches blockCount * 128 - 1, before a record is
-// stored. Returns the block count that holds one more record.
+// The block count a list reports: the number of 128-entry blocks an item
+// array would have if it grew by one block whenever count reached
+// blockCount * 128 - 1, before a record is stored. Returns the figure for one
+// more record. The records themselves sit in 1024-entry blocks (RecordArray),
+// which this figure does not describe.
 inline int32_t GrownBlockCount(int32_t count, int32_t blockCount)
 {
     return int64_t{count} >= int64_t{blockCount} * 128 - 1 ? blockCount + 1 : blockCount;
@@ -66,316 +60,6 @@ inline constexpr std::size_t kMaxDescriptionLength = 4095;
 // scans to read sixteen bytes from any position up to it.
 inline constexpr std::size_t kReadPadding = kTextOverread;
 
-// The fields of a file as a text-mode read sees them: the whole file in
-// memory, each CR LF taken as LF, nothing from the first byte 26 on. The hot
-// paths are here so that the reading loop, instantiated for each layout,
-// inlines them.
-class FieldReader final
-{
-public:
-    // Reads the whole file; false when it cannot be opened or read.
-    bool Open(const char* fileName);
-
-    // True once a read or a skip has tried to take a character past the last.
-    bool AtEnd() const { return endMet; }
-
-    void SkipChar()
-    {
-        if (pos < end)
-            ++pos;
-        else
-            endMet = true;
-    }
-
-    // Reads one field and skips what closes it. False when the record cannot
-    // be completed: the end met before its description, or a field that holds
-    // no acceptable value.
-    template <FieldKind Kind> bool Read(FieldValue& value)
-    {
-        if constexpr (Kind == FieldKind::Number32 || Kind == FieldKind::Number16) {
-            int32_t number = 0;
-            if (!ReadNumber(number))
-                return false;
-            if constexpr (Kind == FieldKind::Number16) {
-                if (number < -32768 || number > 65535)
-                    return false;
-                if (number > 32767)
-                    number -= 65536;
-            }
-            value.number = number;
-            // The character after a number is skipped unread; in a saved
-            // file it is the "|" before the next field.
-            SkipChar();
-            return !endMet;
-        } else if constexpr (Kind == FieldKind::Name) {
-            return ReadText(kMaxNameLength, false, value) && !endMet;
-        } else {
-            // A description that runs to the end of the file still completes
-            // its record; the loop ends after it.
-            return ReadText(kMaxDescriptionLength, true, value);
-        }
-    }
-
-    // Hands over the buffer that the texts read so far point into.
-    std::unique_ptr<char[]> Release() { return std::move(data); }
-
-private:
-    bool ReadNumber(int32_t& value)
-    {
-        // Most numbers are one to seven digits right after the "|", maybe
-        // after a minus sign: those are read from one word without a branch
-        // per digit (seven digits cannot leave the 32-bit range). Everything
-        // else takes the long way.
-        if constexpr (std::endian::native != std::endian::little)
-            return ReadNumberSlowly(value);
-        const bool negative = *pos == '-';
-        char* const digits = pos + (negative ? 1 : 0);
-        constexpr uint64_t kZeros = 0x3030303030303030; // eight '0' characters
-        uint64_t word = 0;
-        std::memcpy(&word, digits, sizeof word);
-        // A byte below '0' borrows its high bit into place, one above '9'
-        // carries it; only the first mark matters, and digits below it
-        // neither borrow nor carry.
-        const uint64_t others = ((word + 0x4646464646464646) | (word - kZeros)) & 0x8080808080808080;
-        const auto length = others != 0 ? static_cast<unsigned>(std::countr_zero(others)) / 8 : 8u;
-        if (length == 0 || length == 8)
-            return ReadNumberSlowly(value);
-        // Shift the digits to the top of the word behind leading '0's, then
-        // combine them pairwise into the value.
-        const unsigned shift = 8 * (8 - length);
-        uint64_t number = ((word << shift) | (kZeros >> (64 - shift))) - kZeros;
-        number = number * 10 + (number >> 8);
-        number = (((number & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-                  (((number >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
-                 32;
-        const auto magnitude = static_cast<int32_t>(number);
-        pos = digits + length;
-        // Reading digits looks at the character after them, so digits that
-        // run to the last byte meet the end (the sentinel there is no digit).
-        if (pos == end)
-            endMet = true;
-        value = negative ? -magnitude : magnitude;
-        return true;
-    }
-
-    bool ReadNumberSlowly(int32_t& value);
-
-    // Finds the "|" that closes the text at pos and notes the first zero byte
-    // and the first backslash before it. The sentinel at the end stops it.
-    char* ScanText(char*& zero, char*& backslash)
-    {
-        char* p = pos;
-#if defined(__SSE2__)
-        const __m128i separators = _mm_set1_epi8(kSeparator);
-        const __m128i backslashes = _mm_set1_epi8('\\');
-        for (;; p += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const auto bars = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separators)));
-            auto zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-            auto slashes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslashes)));
-            if (bars != 0) {
-                // Only what comes before the "|" belongs to the text.
-                const uint32_t before = (bars & (0u - bars)) - 1;
-                zeros &= before;
-                slashes &= before;
-            }
-            if (zeros != 0 && zero == nullptr)
-                zero = p + std::countr_zero(zeros);
-            if (slashes != 0 && backslash == nullptr)
-                backslash = p + std::countr_zero(slashes);
-            if (bars != 0)
-                return p + std::countr_zero(bars);
-        }
-#else
-        for (;; ++p) {
-            if (*p == kSeparator)
-                return p;
-            if (*p == '\0' && zero == nullptr)
-                zero = p;
-            else if (*p == '\\' && backslash == nullptr)
-                backslash = p;
-        }
-#endif
-    }
-
-    bool ReadText(std::size_t maxLength, bool unescape, FieldValue& value)
-    {
-        if (pos == end) {
-            // An empty text that meets the end; the sentinel may be gone.
-            endMet = true;
-            value.text = end;
-            value.length = 0;
-            *end = '\0';
-            return true;
-        }
-        char* zero = nullptr;
-        char* backslash = nullptr;
-        char* const p = ScanText(zero, backslash);
-        char* const text = pos;
-        const auto fieldLength = static_cast<std::size_t>(p - text);
-        if (p == end) {
-            pos = end;
-            endMet = true;
-        } else {
-            pos = p + 1;
-        }
-        if (fieldLength > maxLength)
-            return false;
-        // The text is a C string: a zero byte in the field ends it. It stays
-        // in the buffer, ended in place of its closing "|" (or the sentinel).
-        char* const textEnd = zero != nullptr ? zero : p;
-        *textEnd = '\0';
-        value.text = text;
-        value.length = static_cast<std::size_t>(textEnd - text);
-        // Bytes before the first backslash hold no pair to replace, and the
-        // buffer past the zero byte cannot change the text.
-        if (unescape && backslash != nullptr && backslash < textEnd)
-            UnescapeNewlines(backslash, static_cast<int32_t>(textEnd - backslash));
-        return true;
-    }
-
-    std::unique_ptr<char[]> data;
-    char* pos = nullptr;
-    // One past the last byte; the byte there is a "|" that stops every scan.
-    char* end = nullptr;
-    bool endMet = false;
-};
-
-// Writes a file's fields to a temporary file beside it, then puts that file
-// in place of the old one in one step. On any failure the old file is left
-// as it was and the temporary file is removed.
-// IntToDecimal's texts of the values -1024..1023, made once by it: the
-// coordinates and types that make up most of a catalogue's numbers are
-// copied from here instead of being converted again and again.
-struct SmallDecimals
-{
-    static constexpr uint32_t kOffset = 1024;
-    static constexpr uint32_t kCount = 2048;
-    static constexpr std::size_t kWidth = 8;
-    std::array<std::array<char, kWidth>, kCount> texts{};
-    std::array<uint8_t, kCount> lengths{};
-};
-
-const SmallDecimals& SmallDecimalTexts();
-
-class FieldWriter final
-{
-public:
-    explicit FieldWriter(const char* fileName);
-    FieldWriter(const FieldWriter&) = delete;
-    FieldWriter& operator=(const FieldWriter&) = delete;
-    ~FieldWriter();
-
-    // False when the temporary file could not be made; nothing is written then.
-    bool IsOpen() const { return fd >= 0; }
-
-    // The "|" before the field, then the field: a number in IntToDecimal's
-    // form, a text as held with each LF written as CR LF.
-    template <FieldKind Kind> void Write(const FieldValue& value)
-    {
-        if constexpr (Kind == FieldKind::Number32 || Kind == FieldKind::Number16) {
-            if (kBufferSize - used < 1 + kDecimalBufferSize)
-                Flush();
-            char* const cursor = buffer.get() + used;
-            cursor[0] = kSeparator;
-            const auto slot = static_cast<uint32_t>(value.number) + SmallDecimals::kOffset;
-            if (slot < SmallDecimals::kCount) {
-                std::memcpy(cursor + 1, small.texts[slot].data(), SmallDecimals::kWidth);
-                used += 1 + small.lengths[slot];
-            } else {
-                IntToDecimal(value.number, cursor + 1);
-                used += 1 + DecimalLength(value.number);
-            }
-        } else {
-            Put(&kSeparator, 1);
-            if (value.text != nullptr && value.length != 0)
-                PutText(value.text, value.length);
-        }
-    }
-
-    // The "|" that closes the last record of a non-empty file.
-    void Finish() { Put(&kSeparator, 1); }
-    // True when every byte reached the disk and the file took the old one's place.
-    bool Commit();
-
-private:
-    // Large enough that a big catalogue takes a few write calls, not hundreds.
-    static constexpr std::size_t kBufferSize = 1024 * 1024;
-
-    // The length of IntToDecimal's text of value: a sign and its digits.
-    // Counted from the value rather than measured in the buffer, whose bytes
-    // were just stored one by one and would stall a word-wide read.
-    static std::size_t DecimalLength(int32_t value)
-    {
-        const uint32_t magnitude =
-            value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-        std::size_t length = value < 0 ? 2 : 1;
-        for (const uint32_t power :
-             {10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u, 1000000000u})
-            length += magnitude >= power ? 1 : 0;
-        return length;
-    }
-
-    void Put(const char* bytes, std::size_t length)
-    {
-        if (kBufferSize - used < length) {
-            PutLarge(bytes, length);
-            return;
-        }
-        std::memcpy(buffer.get() + used, bytes, length);
-        used += length;
-    }
-
-    // Copies a text, each LF as CR LF, sixteen bytes at a time; a text may
-    // be read kTextOverread bytes past its end.
-    void PutText(const char* text, std::size_t length)
-    {
-#if defined(__SSE2__)
-        if (kBufferSize - used >= 2 * length + 16) {
-            const __m128i lineFeeds = _mm_set1_epi8('\n');
-            char* out = buffer.get() + used;
-            const char* in = text;
-            const char* const stop = text + length;
-            while (in < stop) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-                const auto left = static_cast<std::size_t>(stop - in);
-                const std::size_t chunk = left < 16 ? left : 16;
-                auto found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)));
-                found &= (1u << chunk) - 1;
-                if (found == 0) {
-                    in += chunk;
-                    out += chunk;
-                    continue;
-                }
-                const auto before = static_cast<std::size_t>(std::countr_zero(found));
-                out += before;
-                *out++ = '\r';
-                *out++ = '\n';
-                in += before + 1;
-            }
-            used = static_cast<std::size_t>(out - buffer.get());
-            return;
-        }
-#endif
-        PutTextSlowly(text, length);
-    }
-
-    void PutTextSlowly(const char* text, std::size_t length);
-    void PutLarge(const char* bytes, std::size_t length);
-    void Flush();
-
-    std::string target;
-    std::string temporary;
-    int fd = -1;
-    bool failed = false;
-    bool keepMode = false;
-    unsigned mode = 0;
-    std::unique_ptr<char[]> buffer;
-    std::size_t used = 0;
-    const SmallDecimals& small = SmallDecimalTexts();
-};
-
 // A record layout: the kinds of its fields in file order.
 template <FieldKind... Kinds> struct FieldLayout
 {
@@ -384,46 +68,18 @@ template <FieldKind... Kinds> struct FieldLayout
 };
 
 // The reading loop: hands the values of every complete record of the file to
-// add, in file order. The texts are zero-terminated in the file's buffer,
-// which texts takes over with the first record.
+// add (called with a pointer to the record's values, in layout order), in
+// file order. The texts are zero-terminated in the file's buffer, which texts
+// takes over with the first record. A file that cannot be opened gives no
+// record; reading ends at the first field that cannot be read.
 template <FieldKind... Kinds, typename AddRecord>
-void ReadCatalogue(FieldLayout<Kinds...>, const char* fileName, TextStore& texts, AddRecord add)
-{
-    FieldReader reader;
-    if (!reader.Open(fileName))
-        return;
-    // The first character is the "|" before the first field.
-    reader.SkipChar();
-    std::array<FieldValue, sizeof...(Kinds)> values{};
-    bool adopted = false;
-    while (!reader.AtEnd()) {
-        std::size_t field = 0;
-        // Left to right, stopping at the first field that fails.
-        if (!(reader.template Read<Kinds>(values[field++]) && ...))
-            return;
-        if (!adopted) {
-            texts.Adopt(reader.Release());
-            adopted = true;
-        }
-        add(values.data());
-    }
-}
+void ReadCatalogue(FieldLayout<Kinds...>, const char* fileName, TextStore& texts, AddRecord add);
 
 // The writing loop: every record that fill gives for the indexes 0 to
-// count - 1, then the closing "|" when there is one.
+// count - 1, then the closing "|" when there is one. The file is replaced
+// durably and whole, or not at all; returns whether it was.
 template <FieldKind... Kinds, typename FillRecord>
-bool WriteCatalogue(FieldLayout<Kinds...>, const char* fileName, int32_t count, FillRecord fill)
-{
-    FieldWriter writer(fileName);
-    if (!writer.IsOpen())
-        return false;
-    std::array<FieldValue, sizeof...(Kinds)> values{};
-    for (int32_t index = 0; index < count; ++index) {
-        fill(index, values.data());
-        std::size_t field = 0;
-        (writer.template Write<Kinds>(values[field++]), ...);
-    }
-    if (count > 0)
-        writer.Finish();
-    return writer.Commit();
-}
+bool WriteCatalogue(FieldLayout<Kinds...>, const char* fileName, int32_t count, FillRecord fill);
+
+// The loops and their hot paths, inlined into each layout's instantiation.
+#include "catalogue/detail/CatalogueScan.h"

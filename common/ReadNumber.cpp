@@ -2,24 +2,11 @@
 
 #include <limits>
 
-namespace {
-
-bool IsSpace(char c)
+NumberScan ScanNumber(const char* text, NumberOverflow overflow)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-} // namespace
-
-int32_t ReadNumber(const char* text, NumberOverflow overflow)
-{
+    NumberScan scan;
     if (text == nullptr)
-        return 0;
+        return scan;
     const char* p = text;
     while (IsSpace(*p))
         ++p;
@@ -28,6 +15,7 @@ int32_t ReadNumber(const char* text, NumberOverflow overflow)
         negative = *p == '-';
         ++p;
     }
+    const char* const digits = p;
     uint32_t wrapped = 0;
     // The true magnitude, capped once it is past any 32-bit value.
     uint64_t magnitude = 0;
@@ -38,17 +26,33 @@ int32_t ReadNumber(const char* text, NumberOverflow overflow)
         if (magnitude < kCap)
             magnitude = magnitude * 10 + digit;
     }
-    if (overflow == NumberOverflow::Saturate) {
-        if (negative) {
-            constexpr uint64_t kMinMagnitude = uint64_t{1} << 31;
-            return magnitude >= kMinMagnitude ? std::numeric_limits<int32_t>::min()
-                                              : -static_cast<int32_t>(magnitude);
-        }
-        return magnitude > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
-                   ? std::numeric_limits<int32_t>::max()
-                   : static_cast<int32_t>(magnitude);
+    scan.end = p;
+    if (p == digits)
+        return scan;
+
+    constexpr uint64_t kMaxPositive = std::numeric_limits<int32_t>::max();
+    const bool outOfRange = magnitude > (negative ? kMaxPositive + 1 : kMaxPositive);
+    switch (overflow) {
+    case NumberOverflow::Wrap:
+        scan.value = static_cast<int32_t>(negative ? 0u - wrapped : wrapped);
+        break;
+    case NumberOverflow::Saturate:
+        if (outOfRange)
+            scan.value = negative ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+        else
+            scan.value = static_cast<int32_t>(negative ? 0 - magnitude : magnitude);
+        break;
+    case NumberOverflow::Reject:
+        if (outOfRange)
+            return scan;
+        scan.value = static_cast<int32_t>(negative ? 0 - magnitude : magnitude);
+        break;
     }
-    if (negative)
-        wrapped = 0u - wrapped;
-    return static_cast<int32_t>(wrapped);
+    scan.accepted = true;
+    return scan;
+}
+
+int32_t ReadNumber(const char* text, NumberOverflow overflow)
+{
+    return ScanNumber(text, overflow).value;
 }

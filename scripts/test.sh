@@ -31,7 +31,7 @@ bash scripts/format.sh --check
 run_suite plain
 echo "==> install and package check"
 bash scripts/check-package.sh "$root/build/plain"
-run_suite sanitize -DKESTRANE_SANITIZE=ON -DKESTRANE_BENCH=OFF
+run_suite sanitize -DKESTRANE_SANITIZE=ON -DKESTRANE_BENCH=OFF -DKESTRANE_PORTABLE_SCAN=ON
 
 if [ "$fuzz_seconds" != "0" ]; then
   echo "==> fuzz build"

@@ -1,17 +1,10 @@
 #include "settings/ConfFile.h"
 
+#include "common/DurableFile.h"
 #include "common/OutOfMemory.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <utility>
 
 namespace {
@@ -31,78 +24,6 @@ struct FileCloser
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-// Closes the descriptor and removes the temporary file unless released.
-class TemporaryFile final
-{
-public:
-    TemporaryFile(int descriptor, std::string path) : fd(descriptor), name(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        if (!name.empty())
-            ::unlink(name.c_str());
-    }
-
-    int Descriptor() const { return fd; }
-    const std::string& Name() const { return name; }
-
-    bool Close()
-    {
-        const int result = ::close(fd);
-        fd = -1;
-        return result == 0;
-    }
-    void Keep() { name.clear(); }
-
-private:
-    int fd;
-    std::string name;
-};
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// The file a save really replaces: a symbolic link keeps pointing at the
-// settings rather than being replaced by a plain file.
-std::string SaveTarget(const char* path)
-{
-    char resolved[PATH_MAX];
-    if (::realpath(path, resolved) != nullptr)
-        return resolved;
-    return path;
-}
-
-// Creates an empty file beside target that no one else is using, with the
-// permissions a newly created config.conf would get.
-TemporaryFile CreateTemporaryBeside(const std::string& target)
-{
-    const std::string stem = target + ".tmp" + std::to_string(::getpid()) + "-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = stem + std::to_string(attempt);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return TemporaryFile(fd, std::move(name));
-        if (errno != EEXIST)
-            break;
-    }
-    return TemporaryFile(-1, std::string());
-}
 
 } // namespace
 
@@ -148,11 +69,8 @@ void ConfFile::Load(const char* path)
     });
 }
 
-bool ConfFile::Save(const char* path) const
+bool ConfFile::Save(const char* path, std::string* reason) const
 {
-    if (path == nullptr || *path == '\0')
-        return false;
-
     return OrExitOnOutOfMemory([&] {
         std::string text;
         for (int32_t i = 0; i < count; ++i) {
@@ -161,29 +79,10 @@ bool ConfFile::Save(const char* path) const
             text += values[static_cast<size_t>(i)];
             text += "\r\n";
         }
-
-        const std::string target = SaveTarget(path);
-        struct stat existing;
-        const bool exists = ::stat(target.c_str(), &existing) == 0;
-        if (exists) {
-            // A file the user may not write stays as it is, even where the
-            // folder would let it be replaced.
-            if (!S_ISREG(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)
-                return false;
-        }
-
-        TemporaryFile temporary = CreateTemporaryBeside(target);
-        if (temporary.Descriptor() < 0)
-            return false;
-        if (exists)
-            ::fchmod(temporary.Descriptor(), existing.st_mode & 07777);
-        if (!WriteAll(temporary.Descriptor(), text) || ::fsync(temporary.Descriptor()) != 0 ||
-            !temporary.Close())
-            return false;
-        if (std::rename(temporary.Name().c_str(), target.c_str()) != 0)
-            return false;
-        temporary.Keep();
-        return true;
+        // Settings are small and a folder the user may not add files to is
+        // common for them (a shared install folder): there the file itself is
+        // rewritten, so the preferences still save.
+        return SaveFileDurably(path, text.data(), text.size(), WhenFolderRefuses::WriteInPlace, reason);
     });
 }
 

@@ -19,9 +19,11 @@ public:
 
     // Writes one "key=value" line per entry, each ended by CR LF. The lines go
     // to a temporary file beside path that then replaces path, so a failed
-    // write leaves the old file as it was. Returns whether the file was
-    // written; nothing else is reported.
-    bool Save(const char* path) const;
+    // write leaves the old file as it was. Where the folder takes no new file
+    // but path itself may be written, path is rewritten in place instead.
+    // Returns whether the file was written; on failure stores why in reason
+    // when one is given.
+    bool Save(const char* path, std::string* reason = nullptr) const;
 
     // Index of the first entry whose key equals key exactly, or -1.
     int32_t Find(const char* key) const;

@@ -8,7 +8,10 @@
 #include "common/IntToDecimal.h"
 #include "platform/Beep.h"
 #include "platform/CheckBox.h"
+#include "platform/Exception.h"
 #include "settings/ConfFile.h"
+
+#include <string>
 
 TPrefForm* PrefForm = nullptr;
 
@@ -74,7 +77,11 @@ void TPrefForm::SaveButtonClick()
     if (links_.config != nullptr) {
         StoreOption(*links_.config, "EnableAutoSystemMapAtStartup", links_.options->ShowClickedSystem());
         StoreOption(*links_.config, "EnableAutoEnlightMapAtStartup", links_.options->EasyPick());
-        links_.config->Save(kConfigFileName);
+        // The beep confirms a save: a file that could not be written is
+        // reported instead, and the options stay set for this run.
+        std::string reason;
+        if (!links_.config->Save(kConfigFileName, &reason))
+            throw platform::Exception(std::string("Cannot save ") + kConfigFileName + ": " + reason);
     }
     platform::Beep();
 }

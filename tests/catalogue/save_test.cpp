@@ -1,13 +1,12 @@
 #include "catalogue/CPlanet.h"
 #include "catalogue/CSystem.h"
 #include "tests/catalogue/CatalogueTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,32 +22,6 @@ void FillBig(CSystem_List& list)
     for (int32_t i = 1; i <= 2000; ++i)
         list.Add(i, "Some system name", "A description long enough to fill the file", 1, 2);
 }
-
-// Makes writes past limit bytes fail with EFBIG, as a full disk or a quota
-// would, for as long as it lives.
-class FileSizeLimit final
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit lowered = previous;
-        lowered.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
-};
 
 // Saves in a child process that, when the tests run as root (for whom
 // permissions do not hold), first becomes an unprivileged user.

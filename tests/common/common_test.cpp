@@ -112,3 +112,39 @@ TEST(ReadNumber, SaturatesWhenAsked)
     for (const auto& c : cases)
         EXPECT_EQ(ReadNumber(c.text, NumberOverflow::Saturate), c.value) << c.text;
 }
+
+TEST(ReadNumber, RejectRefusesWhatLeavesThe32BitRange)
+{
+    const struct
+    {
+        const char* text;
+        bool accepted;
+        int32_t value;
+        std::size_t taken; // characters before the end mark
+    } cases[] = {
+        {"2147483647|", true, 2147483647, 10},
+        {"-2147483648|", true, std::numeric_limits<int32_t>::min(), 11},
+        {"2147483648|", false, 0, 10},
+        {"-2147483649|", false, 0, 11},
+        {"000000000000000000007|", true, 7, 21},
+        {"99999999999999999999|", false, 0, 20},
+        {" \r\n+12|", true, 12, 6},
+        {"  |", false, 0, 2},
+        {"-|", false, 0, 1},
+        {"|", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const NumberScan scan = ScanNumber(c.text, NumberOverflow::Reject);
+        EXPECT_EQ(scan.accepted, c.accepted) << c.text;
+        EXPECT_EQ(scan.value, c.value) << c.text;
+        EXPECT_EQ(scan.end, c.text + c.taken) << c.text;
+    }
+    // The other modes take the same characters and accept any digits.
+    const char* const huge = "99999999999999999999|";
+    for (const NumberOverflow mode : {NumberOverflow::Wrap, NumberOverflow::Saturate}) {
+        const NumberScan scan = ScanNumber(huge, mode);
+        EXPECT_TRUE(scan.accepted);
+        EXPECT_EQ(scan.end, huge + 20);
+        EXPECT_EQ(scan.value, ReadNumber(huge, mode));
+    }
+}

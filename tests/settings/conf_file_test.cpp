@@ -269,13 +269,15 @@ TEST_F(ConfFileTest, FailedSaveKeepsTheOldFile)
 
     // Places that cannot take the file at all.
     EXPECT_FALSE(conf.Save((dir / "no folder" / "config.conf").c_str()));
-    EXPECT_FALSE(conf.Save(dir.c_str()));
+    std::string reason;
+    EXPECT_FALSE(conf.Save(dir.c_str(), &reason));
+    EXPECT_EQ(reason, "Is a directory");
     EXPECT_FALSE(conf.Save(""));
     EXPECT_FALSE(conf.Save(nullptr));
     EXPECT_EQ(ReadBytes(file), old);
 }
 
-TEST_F(ConfFileTest, SaveLeavesReadOnlyPlacesAlone)
+TEST_F(ConfFileTest, SaveLeavesReadOnlyFilesAloneAndRewritesInReadOnlyFolders)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "file permissions do not bind the superuser";
@@ -288,11 +290,11 @@ TEST_F(ConfFileTest, SaveLeavesReadOnlyPlacesAlone)
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
     EXPECT_FALSE(conf.Save(file.c_str()));
     EXPECT_EQ(ReadBytes(file), old);
-    // A folder that takes no new file.
+    // A folder that takes no new file: the file itself is rewritten.
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
     ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
-    EXPECT_FALSE(conf.Save(file.c_str()));
-    EXPECT_EQ(ReadBytes(file), old);
+    EXPECT_TRUE(conf.Save(file.c_str()));
+    EXPECT_EQ(ReadBytes(file), "EnableSound=0\r\n");
     EXPECT_EQ(FolderListing(), std::vector<std::string>{"config.conf"});
 }
 

@@ -4,6 +4,7 @@
 #include "platform/CheckBox.h"
 #include "settings/Unit1.h"
 #include "settings/Unit3.h"
+#include "tests/support/FileSizeLimit.h"
 #include "travel/myTrabelForm.h"
 #include "viewer/Unit2.h"
 
@@ -12,6 +13,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +30,33 @@ void ClickBox(platform::CheckBox* box, Qt::MouseButton button = Qt::LeftButton)
 {
     QTest::mouseClick(box, button, Qt::NoModifier, QPoint(8, box->height() / 2));
 }
+
+void ClickSave()
+{
+    QTest::mouseClick(PrefForm->findChild<QPushButton*>(QStringLiteral("SaveButton")), Qt::LeftButton);
+}
+
+// While it lives, file permissions bind this process even when the tests run
+// as root: it acts as an unprivileged user.
+class ActingAsUnprivilegedUser final
+{
+public:
+    ActingAsUnprivilegedUser() : wasRoot_(geteuid() == 0)
+    {
+        if (wasRoot_ && seteuid(65534) != 0)
+            qFatal("could not drop privileges");
+    }
+    ActingAsUnprivilegedUser(const ActingAsUnprivilegedUser&) = delete;
+    ActingAsUnprivilegedUser& operator=(const ActingAsUnprivilegedUser&) = delete;
+    ~ActingAsUnprivilegedUser()
+    {
+        if (wasRoot_ && seteuid(0) != 0)
+            qFatal("could not take privileges back");
+    }
+
+private:
+    bool wasRoot_;
+};
 
 } // namespace
 
@@ -109,6 +140,64 @@ private Q_SLOTS:
         QTest::mouseClick(PrefForm->findChild<QPushButton*>(QStringLiteral("SaveButton")), Qt::LeftButton);
         QCOMPARE(testsupport::ReadFile(QStringLiteral("config.conf")),
                  QByteArray("EnableAutoSystemMapAtStartup=0\r\nEnableAutoEnlightMapAtStartup=0\r\n"));
+    }
+
+    void aSaveThatCannotReplaceTheFileIsReportedWithoutABeep()
+    {
+        KestraneRun run(kSystems);
+        // A folder stands where the file should be written.
+        QVERIFY(QDir().mkdir(QStringLiteral("config.conf")));
+        PrefForm->Show();
+        const int beeps = platform::BeepCount();
+        const qsizetype reports = run.Reports().texts.size();
+        ClickSave();
+        QCOMPARE(platform::BeepCount(), beeps);
+        QCOMPARE(run.Reports().texts.mid(reports),
+                 QStringList{QStringLiteral("Cannot save config.conf: Is a directory.")});
+        QCOMPARE(run.Reports().icons.mid(reports), QList<QMessageBox::Icon>{QMessageBox::Critical});
+        QVERIFY(PrefForm->isVisible());
+    }
+
+    void aWriteThatFailsIsReportedAndKeepsTheOldFile()
+    {
+        const QByteArray old = "EnableSound=1\r\n";
+        KestraneRun run(kSystems, {}, old);
+        PrefForm->Show();
+        const int beeps = platform::BeepCount();
+        const qsizetype reports = run.Reports().texts.size();
+        {
+            const FileSizeLimit limit(10);
+            ClickSave();
+        }
+        QCOMPARE(platform::BeepCount(), beeps);
+        QCOMPARE(run.Reports().texts.mid(reports),
+                 QStringList{QStringLiteral("Cannot save config.conf: File too large.")});
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("config.conf")), old);
+        // No temporary file is left behind.
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("config.conf"), QStringLiteral("systems.dat")}));
+    }
+
+    void aFolderThatTakesNoNewFileStillGetsThePreferences()
+    {
+        KestraneRun run(kSystems, {}, "EnableSound=1\r\n");
+        PrefForm->Show();
+        ClickBox(Box("ShowClickedCheckBox"));
+        QVERIFY(chmod("config.conf", 0666) == 0);
+        QVERIFY(chmod(".", 0555) == 0);
+        const int beeps = platform::BeepCount();
+        const qsizetype reports = run.Reports().texts.size();
+        {
+            const ActingAsUnprivilegedUser unprivileged;
+            ClickSave();
+        }
+        QVERIFY(chmod(".", 0700) == 0);
+        QCOMPARE(run.Reports().texts.mid(reports), QStringList());
+        QCOMPARE(platform::BeepCount(), beeps + 1);
+        QCOMPARE(
+            testsupport::ReadFile(QStringLiteral("config.conf")),
+            QByteArray(
+                "EnableSound=1\r\nEnableAutoSystemMapAtStartup=1\r\nEnableAutoEnlightMapAtStartup=0\r\n"));
     }
 
     void closingEnablesTheMainWindowAgain()
