@@ -26,7 +26,6 @@
 #include <QCursor>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QStringList>
 
 #include <limits>
 #include <optional>
@@ -218,12 +217,12 @@ void TForm1::LoadCatalogue(int32_t mode)
 
 void TForm1::FillSystemList()
 {
+    // The list reads the names from Systems when it shows or searches a line,
+    // so a big catalogue is not copied again for display.
     const int32_t count = Systems.GetCount();
-    QStringList names;
-    names.reserve(count);
-    for (int32_t i = 0; i < count; ++i)
-        names.append(platform::FromAnsi(Systems.GetName(i)));
-    SystemList->addItems(names);
+    SystemList->SetLines(count, [this](int row) {
+        return row < Systems.GetCount() ? platform::FromAnsi(Systems.GetName(row)) : QString();
+    });
     SystemList->setEnabled(count > 0);
 }
 

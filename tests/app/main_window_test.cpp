@@ -78,9 +78,9 @@ private Q_SLOTS:
     {
         KestraneRun run(kThreeSystems);
         QCOMPARE(Form1->SystemList->count(), 3);
-        QCOMPARE(Form1->SystemList->item(0)->text(), QStringLiteral("a"));
-        QCOMPARE(Form1->SystemList->item(1)->text(), QStringLiteral("b"));
-        QCOMPARE(Form1->SystemList->item(2)->text(), QStringLiteral("c"));
+        QCOMPARE(Form1->SystemList->Text(0), QStringLiteral("a"));
+        QCOMPARE(Form1->SystemList->Text(1), QStringLiteral("b"));
+        QCOMPARE(Form1->SystemList->Text(2), QStringLiteral("c"));
         QCOMPARE(Text(Form1->SystemNumber), QStringLiteral("Total: 3 Systems"));
         QVERIFY(Form1->SystemList->isEnabled());
     }
@@ -204,8 +204,8 @@ private Q_SLOTS:
     void selectingTheSameLineAgainChangesNoPixel()
     {
         KestraneRun run(kThreeSystems);
-        QListWidget* list = Form1->SystemList;
-        const QPoint line = list->visualItemRect(list->item(2)).center();
+        platform::ListBox* list = Form1->SystemList;
+        const QPoint line = list->LineRect(2).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, line);
         QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("c"));
         // Paint over the highlight: a second selection of c must leave it.
@@ -244,11 +244,10 @@ private Q_SLOTS:
     void aRightClickInTheListKeepsTheSelection()
     {
         KestraneRun run(kThreeSystems);
-        QListWidget* list = Form1->SystemList;
-        QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier,
-                          list->visualItemRect(list->item(0)).center());
+        platform::ListBox* list = Form1->SystemList;
+        QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier, list->LineRect(0).center());
         QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("c"));
-        QCOMPARE(list->selectedItems().size(), 0);
+        QCOMPARE(list->selectionModel()->selectedIndexes().size(), 0);
     }
 
     void easyPickTurnsMovementsIntoClicks()
@@ -293,7 +292,7 @@ private Q_SLOTS:
         Form1->LoadCatalogue(0);
         QCOMPARE(Form1->SystemList->count(), 3);
         QCOMPARE(Form1->Systems.GetCount(), 3);
-        QCOMPARE(Form1->SystemList->selectedItems().size(), 0);
+        QCOMPARE(Form1->SystemList->selectionModel()->selectedIndexes().size(), 0);
         QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("b"));
         QCOMPARE(HighlightedIndex, -1);
         QCOMPARE(KestraneRun::MapPixel(298, 198), kBlack);
