@@ -6,9 +6,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 // Names compare byte by byte as unsigned values, a beginning before the longer
 // name (strcmp's order). An absent name ranks as the empty one.
@@ -31,97 +38,179 @@ inline uint64_t NamePrefix(const char* name)
 
 namespace nameorder {
 
-// A position of the list with the first eight bytes of its name.
+// A position of the list with eight bytes of its name (as two halves), from
+// the byte where the names it is compared with start to differ. The top bit
+// of position marks, once sorted, an entry whose name differs from the one
+// before. Three 32-bit words, so that the sort's second array can be reused
+// as the 32-bit arrays that replay the exchanges.
 struct Entry
 {
-    uint64_t prefix;
+    uint32_t high;
+    uint32_t low;
     uint32_t position;
-};
 
-// Whether two entries' names differ beyond equal prefixes: only names of
-// eight bytes or more (a prefix whose last byte is not zero) go on.
-template <typename NameAt> int CompareTails(const Entry& a, const Entry& b, NameAt& nameAt)
+    uint64_t Prefix() const { return uint64_t{high} << 32 | low; }
+    void SetPrefix(uint64_t prefix)
+    {
+        high = static_cast<uint32_t>(prefix >> 32);
+        low = static_cast<uint32_t>(prefix);
+    }
+    // A zero last byte: the name ends within these eight bytes.
+    bool NameGoesOn() const { return (low & 0xFF) != 0; }
+};
+static_assert(sizeof(Entry) == 3 * sizeof(uint32_t));
+
+inline constexpr uint32_t kStartsName = uint32_t{1} << 31;
+
+// Storage of n values left unset, for arrays that are filled at once. On a
+// big list the sort's arrays are asked for in huge pages where the system
+// offers them: faulting in fresh memory 4 KB at a time can cost more than the
+// sort itself.
+struct FreeStorage
 {
-    if ((a.prefix & 0xFF) == 0)
-        return 0;
-    return CompareNames(nameAt(a.position) + 8, nameAt(b.position) + 8);
+    void operator()(void* storage) const { std::free(storage); }
+};
+template <typename T> using Storage = std::unique_ptr<T[], FreeStorage>;
+
+template <typename T> Storage<T> Unset(std::size_t n)
+{
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (n > SIZE_MAX / sizeof(T) - kHugePage)
+        std::_Exit(1);
+    std::size_t bytes = std::max<std::size_t>(n * sizeof(T), 1);
+    void* storage = nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes >= kHugePage) {
+        bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        storage = std::aligned_alloc(kHugePage, bytes);
+        // Only advice: without huge pages the memory works all the same.
+        if (storage != nullptr)
+            ::madvise(storage, bytes, MADV_HUGEPAGE);
+    } else {
+        storage = std::malloc(bytes);
+    }
+#else
+    storage = std::malloc(bytes);
+#endif
+    // The catalogue lists end the process with status 1 when memory runs out.
+    if (storage == nullptr)
+        std::_Exit(1);
+    return Storage<T>(static_cast<T*>(storage));
 }
 
-// Puts the entries in name order, equal names by position. An LSD radix sort
-// on the prefixes (stable, so positions stay ascending within equal
-// prefixes), then runs of equal long prefixes sorted on the rest of their
-// names, which is rare and short with real names.
-template <typename NameAt> void SortEntries(std::vector<Entry>& entries, NameAt& nameAt)
+inline bool ByPrefixThenPosition(const Entry& a, const Entry& b)
 {
-    const auto byName = [&nameAt](const Entry& a, const Entry& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        const int order = CompareTails(a, b, nameAt);
-        return order != 0 ? order < 0 : a.position < b.position;
-    };
-    const std::size_t count = entries.size();
+    if (a.high != b.high)
+        return a.high < b.high;
+    return a.low != b.low ? a.low < b.low : a.position < b.position;
+}
+
+// Orders entries[0..count) by prefix, equal prefixes by position: an LSD
+// radix sort through scratch (room for count entries), stable, on positions
+// that come in ascending.
+inline void SortByPrefix(Entry* entries, std::size_t count, Entry* scratch)
+{
     if (count < 1024) {
-        std::sort(entries.begin(), entries.end(), byName);
+        std::sort(entries, entries + count, ByPrefixThenPosition);
         return;
     }
-
     // Six passes of eleven bits cover the 64-bit prefix; a pass whose digit
     // is the same for every entry changes nothing and is skipped.
     constexpr unsigned kDigitBits = 11;
     constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
     constexpr unsigned kPasses = (64 + kDigitBits - 1) / kDigitBits;
     std::vector<std::array<uint32_t, kBuckets>> counts;
-    std::vector<Entry> scratch;
-    OrExitOnOutOfMemory([&] {
-        counts.assign(kPasses, std::array<uint32_t, kBuckets>{});
-        scratch.resize(count);
-    });
-    for (const Entry& entry : entries)
+    OrExitOnOutOfMemory([&] { counts.assign(kPasses, std::array<uint32_t, kBuckets>{}); });
+    for (std::size_t k = 0; k < count; ++k) {
+        const uint64_t prefix = entries[k].Prefix();
         for (unsigned pass = 0; pass < kPasses; ++pass)
-            ++counts[pass][(entry.prefix >> (pass * kDigitBits)) & (kBuckets - 1)];
+            ++counts[pass][(prefix >> (pass * kDigitBits)) & (kBuckets - 1)];
+    }
+    Entry* from = entries;
+    Entry* to = scratch;
     for (unsigned pass = 0; pass < kPasses; ++pass) {
         const unsigned shift = pass * kDigitBits;
         auto& offsets = counts[pass];
-        if (offsets[(entries[0].prefix >> shift) & (kBuckets - 1)] == count)
+        if (offsets[(from[0].Prefix() >> shift) & (kBuckets - 1)] == count)
             continue;
         uint32_t next = 0;
         for (uint32_t& offset : offsets)
             next += std::exchange(offset, next);
-        for (const Entry& entry : entries)
-            scratch[offsets[(entry.prefix >> shift) & (kBuckets - 1)]++] = entry;
-        entries.swap(scratch);
+        for (std::size_t k = 0; k < count; ++k)
+            to[offsets[(from[k].Prefix() >> shift) & (kBuckets - 1)]++] = from[k];
+        std::swap(from, to);
     }
-    scratch.clear();
-    scratch.shrink_to_fit();
+    if (from != entries)
+        std::copy(from, from + count, entries);
+}
 
-    for (std::size_t first = 0; first < count;) {
-        std::size_t last = first + 1;
-        while (last < count && entries[last].prefix == entries[first].prefix)
-            ++last;
-        if (last - first > 1 && (entries[first].prefix & 0xFF) != 0)
-            std::sort(entries.begin() + static_cast<std::ptrdiff_t>(first),
-                      entries.begin() + static_cast<std::ptrdiff_t>(last), byName);
-        first = last;
+// Puts entries[0..count), one per position with its name's first eight bytes,
+// in name order, equal names by position, and marks where a name differs from
+// the one before. Runs of equal eight bytes that do not end their names go on
+// with their next eight bytes (most significant first), so that names are
+// never compared byte by byte. tails[position] holds the eight bytes after
+// those of the entry's prefix, and is moved on as a run goes deeper.
+template <typename NameAt>
+void SortByName(Entry* entries, std::size_t count, Entry* scratch, uint64_t* tails, NameAt& nameAt)
+{
+    struct Run
+    {
+        std::size_t first;
+        std::size_t last;
+        std::size_t depth;
+    };
+    std::vector<Run> runs;
+    const auto markRuns = [&](std::size_t first, std::size_t last, std::size_t depth) {
+        for (std::size_t k = first; k < last;) {
+            std::size_t end = k + 1;
+            while (end < last && entries[end].high == entries[k].high && entries[end].low == entries[k].low)
+                ++end;
+            entries[k].position |= kStartsName;
+            if (end - k > 1 && entries[k].NameGoesOn())
+                OrExitOnOutOfMemory([&] { runs.push_back(Run{k, end, depth + 8}); });
+            k = end;
+        }
+    };
+
+    SortByPrefix(entries, count, scratch);
+    markRuns(0, count, 0);
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        // Only the run's first entry carries the mark; the order within the
+        // run is decided afresh.
+        entries[run.first].position &= ~kStartsName;
+        for (std::size_t k = run.first; k < run.last; ++k) {
+            Entry& entry = entries[k];
+            uint64_t& tail = tails[entry.position];
+            entry.SetPrefix(tail);
+            tail = entry.NameGoesOn() ? NamePrefix(nameAt(entry.position) + run.depth + 8) : 0;
+        }
+        SortByPrefix(entries + run.first, run.last - run.first, scratch);
+        markRuns(run.first, run.last, run.depth);
     }
 }
 
-// Moves the smallest of heap[0..size) down to its place after heap[0] changed.
-inline void SiftDown(uint32_t* heap, std::size_t size)
+// Moves the smallest position of a heap to its top after the top changed.
+// Slot k of the heap is slots[2k] (a position); slots[1], beside the top,
+// is not part of the heap.
+inline void SiftDown(uint32_t* slots, std::size_t size)
 {
     std::size_t node = 0;
-    const uint32_t value = heap[0];
+    const uint32_t value = slots[0];
     for (;;) {
         std::size_t child = 2 * node + 1;
         if (child >= size)
             break;
-        if (child + 1 < size && heap[child + 1] < heap[child])
+        if (child + 1 < size && slots[2 * (child + 1)] < slots[2 * child])
             ++child;
-        if (heap[child] >= value)
+        if (slots[2 * child] >= value)
             break;
-        heap[node] = heap[child];
+        slots[2 * node] = slots[2 * child];
         node = child;
     }
-    heap[node] = value;
+    slots[2 * node] = value;
 }
 
 } // namespace nameorder
@@ -137,66 +226,77 @@ inline void SiftDown(uint32_t* heap, std::size_t size)
 // groups of equal names come: step i always takes from the first group that
 // still has records, and from it the record at the lowest position. The
 // exchange moves the record from i to m; that record's group has i as its
-// lowest position (all lower ones are placed), so its position set loses i and
-// gains m. Each group keeps its positions in a min-heap, which makes every
+// lowest position (all lower ones are placed), so its positions lose i and
+// gain m. Each group keeps its positions in a min-heap, which makes every
 // step O(1) for a name that occurs once and O(log k) for one that occurs k
-// times, after an O(n) radix sort of the names' first bytes.
+// times, after a radix sort of the names, eight bytes at a time.
 template <typename Items, typename NameOf> void SortLikeSelectionSort(Items& items, NameOf nameOf)
 {
     using nameorder::Entry;
     const std::size_t count = items.size();
     if (count < 2)
         return;
-    const auto nameAt = [&](uint32_t position) -> const char* { return nameOf(items[position]); };
+    const auto nameAt = [&](uint32_t position) -> const char* {
+        return nameOf(items[position & ~nameorder::kStartsName]);
+    };
 
-    std::vector<Entry> entries;
-    OrExitOnOutOfMemory([&] { entries.resize(count); });
-    for (std::size_t p = 0; p < count; ++p)
-        entries[p] = Entry{NamePrefix(nameAt(static_cast<uint32_t>(p))), static_cast<uint32_t>(p)};
-    nameorder::SortEntries(entries, nameAt);
-
-    // The groups of equal names in name order: group g's positions are
-    // heap[groupStart[g] .. groupStart[g + 1]), ascending, so already a
-    // min-heap. groupAt tells the group of the record at each position.
-    std::vector<uint32_t> heap;
-    std::vector<uint32_t> groupAt;
-    std::vector<uint32_t> groupStart;
-    OrExitOnOutOfMemory([&] {
-        heap.resize(count);
-        groupAt.resize(count);
-        groupStart.reserve(count + 1);
-    });
-    for (std::size_t k = 0; k < count; ++k) {
-        if (k == 0 || entries[k].prefix != entries[k - 1].prefix ||
-            nameorder::CompareTails(entries[k], entries[k - 1], nameAt) != 0)
-            groupStart.push_back(static_cast<uint32_t>(k));
-        heap[k] = entries[k].position;
-        groupAt[entries[k].position] = static_cast<uint32_t>(groupStart.size() - 1);
-    }
-    groupStart.push_back(static_cast<uint32_t>(count));
-    entries.clear();
-    entries.shrink_to_fit();
-
-    // The group being placed and the end of its shrinking heap.
-    std::size_t group = 0;
-    std::size_t groupEnd = groupStart[1];
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        while (groupStart[group] == groupEnd) {
-            ++group;
-            groupEnd = groupStart[group + 1];
+    // Fresh memory is costly on a big list, so the sort's second array is
+    // reused for the replay: slots (two words a name: a position, and in the
+    // first slot of each group the end of its slots) and groupAt (the first
+    // slot of the group of the record at each position). A group's slots
+    // hold its positions ascending, already a min-heap.
+    auto scratch = nameorder::Unset<Entry>(count);
+    auto* const slots = reinterpret_cast<uint32_t*>(scratch.get());
+    uint32_t* const groupAt = slots + 2 * count;
+    {
+        auto entries = nameorder::Unset<Entry>(count);
+        auto tails = nameorder::Unset<uint64_t>(count);
+        for (std::size_t p = 0; p < count; ++p) {
+            const char* const name = nameAt(static_cast<uint32_t>(p));
+            entries[p].SetPrefix(NamePrefix(name));
+            entries[p].position = static_cast<uint32_t>(p);
+            tails[p] = entries[p].NameGoesOn() ? NamePrefix(name + 8) : 0;
         }
-        uint32_t* const smallest = heap.data() + groupStart[group];
+        nameorder::SortByName(entries.get(), count, scratch.get(), tails.get(), nameAt);
+        tails.reset();
+        std::size_t first = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const uint32_t marked = entries[k].position;
+            const uint32_t position = marked & ~nameorder::kStartsName;
+            if ((marked & nameorder::kStartsName) != 0 && k != 0) {
+                slots[2 * first + 1] = static_cast<uint32_t>(k);
+                first = k;
+            }
+            slots[2 * k] = position;
+            groupAt[position] = static_cast<uint32_t>(first);
+        }
+        slots[2 * first + 1] = static_cast<uint32_t>(count);
+    }
+
+    // The group being placed: its first slot, the end of its slots as they
+    // shrink, and where the next group starts.
+    std::size_t group = 0;
+    std::size_t groupEnd = slots[1];
+    std::size_t nextGroup = groupEnd;
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        if (groupEnd == group) {
+            group = nextGroup;
+            groupEnd = slots[2 * group + 1];
+            nextGroup = groupEnd;
+        }
+        uint32_t* const smallest = slots + 2 * group;
         const uint32_t m = smallest[0];
         --groupEnd;
-        smallest[0] = heap[groupEnd];
-        nameorder::SiftDown(smallest, groupEnd - groupStart[group]);
+        smallest[0] = slots[2 * groupEnd];
+        nameorder::SiftDown(smallest, groupEnd - group);
         if (m != i) {
             // The record at i belongs to a later group, whose lowest
             // position is i.
             const uint32_t moved = groupAt[i];
-            uint32_t* const movedHeap = heap.data() + groupStart[moved];
-            movedHeap[0] = m;
-            nameorder::SiftDown(movedHeap, groupStart[moved + 1] - groupStart[moved]);
+            uint32_t* const movedSlots = slots + 2 * moved;
+            movedSlots[0] = m;
+            if (movedSlots[1] - moved > 1)
+                nameorder::SiftDown(movedSlots, movedSlots[1] - moved);
             groupAt[m] = moved;
             std::swap(items[i], items[m]);
         }
