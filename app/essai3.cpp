@@ -27,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -228,29 +230,72 @@ void TForm1::FillSystemList()
 
 void TForm1::BuildMap()
 {
-    QImage map(kMapSize, kMapSize, QImage::Format_RGB32);
-    PaintPixels(0, 0, kMapSize, kMapSize, map, kMapBackgroundColour);
+    // Every system is the same red dot on black, so the map is the union of
+    // the dots: each dot's corner is marked once, however many systems share
+    // it, and every pixel is then painted once. This gives the pixels that
+    // painting each dot in turn would give, at a cost that does not grow with
+    // the systems piling up on the same pixels.
+    constexpr int32_t kCorners = kMapSize + 1;
+    std::vector<uint8_t> corner(static_cast<size_t>(kCorners) * kCorners, 0);
     const int32_t count = Systems.GetCount();
     for (int32_t i = 0; i < count; ++i)
-        PaintDot(MapColumn(Systems.GetX(i)), MapRow(Systems.GetY(i)), 1, map, kSystemDotColour);
+        corner[static_cast<size_t>(MapRow(Systems.GetY(i))) * kCorners +
+               static_cast<size_t>(MapColumn(Systems.GetX(i)))] = 1;
+
+    // A dot with its corner at (c, r) covers columns c - 1 and c of rows
+    // r - 1 and r.
+    QImage map(kMapSize, kMapSize, QImage::Format_RGB32);
+    const QRgb background = platform::ColourToRgb(kMapBackgroundColour);
+    const QRgb dot = platform::ColourToRgb(kSystemDotColour);
+    for (int32_t r = 0; r < kMapSize; ++r) {
+        const uint8_t* const here = corner.data() + static_cast<size_t>(r) * kCorners;
+        const uint8_t* const below = here + kCorners;
+        auto* line = reinterpret_cast<QRgb*>(map.scanLine(r));
+        for (int32_t c = 0; c < kMapSize; ++c)
+            line[c] = (here[c] | here[c + 1] | below[c] | below[c + 1]) != 0 ? dot : background;
+    }
     GalaxyPicDisp->SetPicture(map);
     BuildHitIndex();
 }
 
 void TForm1::BuildHitIndex()
 {
-    // Squares are painted from the last system to the first, so each pixel
-    // ends up naming the first system in list order that covers it.
-    hitIndex_.assign(static_cast<size_t>(kMapSize) * kMapSize, -1);
+    // The first system in list order at each centre of a hit square, then
+    // for each pixel the first of the centres within reach: the smallest
+    // index over a 5 by 5 window, taken as a row minimum, then a column one.
+    // Centres run from 0 to kMapSize inclusive.
+    constexpr int32_t kCentres = kMapSize + 1;
+    constexpr uint32_t kNone = UINT32_MAX;
+    std::vector<uint32_t> first(static_cast<size_t>(kCentres) * kCentres, kNone);
     const int32_t count = Systems.GetCount();
     for (int32_t i = count - 1; i >= 0; --i) {
         const int32_t centreX = 250 + Systems.GetX(i) / 2;
         const int32_t centreY = 250 - Systems.GetY(i) / 2;
-        for (int32_t Y = std::max(centreY - kHitReach, 0); Y <= std::min(centreY + kHitReach, kMapSize - 1);
-             ++Y)
-            for (int32_t X = std::max(centreX - kHitReach, 0);
-                 X <= std::min(centreX + kHitReach, kMapSize - 1); ++X)
-                hitIndex_[static_cast<size_t>(Y) * kMapSize + static_cast<size_t>(X)] = i;
+        first[static_cast<size_t>(centreY) * kCentres + static_cast<size_t>(centreX)] =
+            static_cast<uint32_t>(i);
+    }
+    std::vector<uint32_t> rows(static_cast<size_t>(kCentres) * kMapSize);
+    for (int32_t Y = 0; Y < kCentres; ++Y) {
+        const uint32_t* const in = first.data() + static_cast<size_t>(Y) * kCentres;
+        uint32_t* const out = rows.data() + static_cast<size_t>(Y) * kMapSize;
+        for (int32_t X = 0; X < kMapSize; ++X) {
+            uint32_t smallest = kNone;
+            for (int32_t x = std::max(X - kHitReach, 0); x <= std::min(X + kHitReach, kCentres - 1); ++x)
+                smallest = std::min(smallest, in[x]);
+            out[X] = smallest;
+        }
+    }
+    hitIndex_.assign(static_cast<size_t>(kMapSize) * kMapSize, -1);
+    for (int32_t Y = 0; Y < kMapSize; ++Y) {
+        for (int32_t X = 0; X < kMapSize; ++X) {
+            uint32_t smallest = kNone;
+            for (int32_t y = std::max(Y - kHitReach, 0); y <= std::min(Y + kHitReach, kCentres - 1); ++y)
+                smallest =
+                    std::min(smallest, rows[static_cast<size_t>(y) * kMapSize + static_cast<size_t>(X)]);
+            if (smallest != kNone)
+                hitIndex_[static_cast<size_t>(Y) * kMapSize + static_cast<size_t>(X)] =
+                    static_cast<int32_t>(smallest);
+        }
     }
     hitIndexCount_ = count;
 }

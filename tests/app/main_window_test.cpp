@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
+#include <utility>
+
 namespace {
 
 constexpr int32_t kBlack = 0;
@@ -161,6 +164,61 @@ private Q_SLOTS:
                 QVERIFY2(i >= 0, qPrintable(QStringLiteral("%1,%2").arg(c.x).arg(c.y)));
                 QCOMPARE(QString::fromLatin1(Form1->Systems.GetName(i)), QString::fromLatin1(c.name));
             }
+        }
+    }
+
+    void crowdedMapsMatchTheDotsAndSquaresOneByOne()
+    {
+        // Systems piled on each other, odd and negative coordinates, and the
+        // four corners of the galaxy; names out of order so that list order
+        // and file order differ.
+        QByteArray file = "|";
+        uint32_t seed = 7;
+        const auto next = [&seed](int span) {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<int>((seed >> 8) % static_cast<uint32_t>(span));
+        };
+        int id = 1;
+        for (int k = 0; k < 120; ++k) {
+            const int x = -31 + next(23);
+            const int y = 17 + next(19);
+            file += QByteArray::number(id++) + "|" + QByteArray::number(x) + "|" + QByteArray::number(y) +
+                    "|N" + QByteArray::number(next(60)) + "||";
+        }
+        for (const auto& [x, y] : {std::pair{-500, -500}, {500, 500}, {-500, 500}, {500, -500}, {-499, 499}})
+            file +=
+                QByteArray::number(id++) + "|" + QByteArray::number(x) + "|" + QByteArray::number(y) + "|C||";
+        KestraneRun run(file);
+        const CSystem_List& systems = Form1->Systems;
+        QCOMPARE(systems.GetCount(), id - 1);
+
+        QImage painted(500, 500, QImage::Format_RGB32);
+        PaintPixels(0, 0, 500, 500, painted, kBlack);
+        for (int32_t i = 0; i < systems.GetCount(); ++i)
+            PaintDot(MapColumn(systems.GetX(i)), MapRow(systems.GetY(i)), 1, painted, kRed);
+        QVERIFY(Form1->GalaxyPicDisp->Picture().convertToFormat(QImage::Format_RGB32) == painted);
+
+        const auto firstHit = [&systems](int X, int Y) {
+            for (int32_t i = 0; i < systems.GetCount(); ++i) {
+                const int hx = 250 + systems.GetX(i) / 2;
+                const int hy = 250 - systems.GetY(i) / 2;
+                if (std::abs(X - hx) <= 2 && std::abs(Y - hy) <= 2)
+                    return i;
+            }
+            return -1;
+        };
+        const auto check = [&](int X, int Y) {
+            QVERIFY2(Form1->PickSystemAt(X, Y) == firstHit(X, Y),
+                     qPrintable(QStringLiteral("%1,%2").arg(X).arg(Y)));
+        };
+        for (int Y = 220; Y < 250; ++Y)
+            for (int X = 228; X < 250; ++X)
+                check(X, Y);
+        for (int k = 0; k < 6; ++k) {
+            check(k, k);
+            check(499 - k, 499 - k);
+            check(k, 499 - k);
+            check(499 - k, k);
         }
     }
 
