@@ -263,38 +263,42 @@ void TForm1::BuildHitIndex()
     // The first system in list order at each centre of a hit square, then
     // for each pixel the first of the centres within reach: the smallest
     // index over a 5 by 5 window, taken as a row minimum, then a column one.
-    // Centres run from 0 to kMapSize inclusive.
+    // Centres run from 0 to kMapSize inclusive; a border of empty centres
+    // around them lets every window be read whole.
     constexpr int32_t kCentres = kMapSize + 1;
+    constexpr int32_t kWindow = 2 * kHitReach + 1;
+    constexpr int32_t kSide = kCentres + 2 * kHitReach;
     constexpr uint32_t kNone = UINT32_MAX;
-    std::vector<uint32_t> first(static_cast<size_t>(kCentres) * kCentres, kNone);
+    std::vector<uint32_t> first(static_cast<size_t>(kSide) * kSide, kNone);
     const int32_t count = Systems.GetCount();
     for (int32_t i = count - 1; i >= 0; --i) {
         const int32_t centreX = 250 + Systems.GetX(i) / 2;
         const int32_t centreY = 250 - Systems.GetY(i) / 2;
-        first[static_cast<size_t>(centreY) * kCentres + static_cast<size_t>(centreX)] =
+        first[static_cast<size_t>(centreY + kHitReach) * kSide + static_cast<size_t>(centreX + kHitReach)] =
             static_cast<uint32_t>(i);
     }
-    std::vector<uint32_t> rows(static_cast<size_t>(kCentres) * kMapSize);
-    for (int32_t Y = 0; Y < kCentres; ++Y) {
-        const uint32_t* const in = first.data() + static_cast<size_t>(Y) * kCentres;
-        uint32_t* const out = rows.data() + static_cast<size_t>(Y) * kMapSize;
-        for (int32_t X = 0; X < kMapSize; ++X) {
-            uint32_t smallest = kNone;
-            for (int32_t x = std::max(X - kHitReach, 0); x <= std::min(X + kHitReach, kCentres - 1); ++x)
-                smallest = std::min(smallest, in[x]);
+    // rows[y][X]: the smallest index on centre row y - kHitReach within reach
+    // of column X.
+    std::vector<uint32_t> rows(static_cast<size_t>(kSide) * kMapSize);
+    for (size_t y = 0; y < static_cast<size_t>(kSide); ++y) {
+        const uint32_t* const in = first.data() + y * kSide;
+        uint32_t* const out = rows.data() + y * kMapSize;
+        for (size_t X = 0; X < static_cast<size_t>(kMapSize); ++X) {
+            uint32_t smallest = in[X];
+            for (size_t d = 1; d < static_cast<size_t>(kWindow); ++d)
+                smallest = std::min(smallest, in[X + d]);
             out[X] = smallest;
         }
     }
-    hitIndex_.assign(static_cast<size_t>(kMapSize) * kMapSize, -1);
-    for (int32_t Y = 0; Y < kMapSize; ++Y) {
-        for (int32_t X = 0; X < kMapSize; ++X) {
-            uint32_t smallest = kNone;
-            for (int32_t y = std::max(Y - kHitReach, 0); y <= std::min(Y + kHitReach, kCentres - 1); ++y)
-                smallest =
-                    std::min(smallest, rows[static_cast<size_t>(y) * kMapSize + static_cast<size_t>(X)]);
-            if (smallest != kNone)
-                hitIndex_[static_cast<size_t>(Y) * kMapSize + static_cast<size_t>(X)] =
-                    static_cast<int32_t>(smallest);
+    // kNone becomes -1, the index of no system.
+    hitIndex_.resize(static_cast<size_t>(kMapSize) * kMapSize);
+    for (size_t Y = 0; Y < static_cast<size_t>(kMapSize); ++Y) {
+        int32_t* const out = hitIndex_.data() + Y * kMapSize;
+        for (size_t X = 0; X < static_cast<size_t>(kMapSize); ++X) {
+            uint32_t smallest = rows[Y * kMapSize + X];
+            for (size_t d = 1; d < static_cast<size_t>(kWindow); ++d)
+                smallest = std::min(smallest, rows[(Y + d) * kMapSize + X]);
+            out[X] = static_cast<int32_t>(smallest);
         }
     }
     hitIndexCount_ = count;
