@@ -59,6 +59,8 @@ measure() {
   (cd "$folder" && exec "$program") &
   pid=$!
   for _ in $(seq 1 6000); do
+    # A program that could not start (no display, say) is not waited for.
+    kill -0 "$pid" 2>/dev/null || break
     if xwininfo -name "Kestrane 1.1" 2>/dev/null | grep -q 'Map State: IsViewable'; then
       now=$EPOCHREALTIME
       shown=$(awk -v a="$start" -v b="$now" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
@@ -70,7 +72,7 @@ measure() {
   peak=$(awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status" 2>/dev/null || echo '?')
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  echo "${shown:-timeout} $peak"
+  echo "${shown:-failed} $peak"
 }
 
 printf '%-10s %12s %12s %14s\n' systems file_MB shown_ms peak_rss_MiB
