@@ -299,6 +299,37 @@ private Q_SLOTS:
         QCOMPARE(shown, (QStringList{QStringLiteral("down:a"), QStringLiteral("up:b")}));
     }
 
+    void typeAheadAndEndReachLinesFarDownALongList()
+    {
+        QByteArray file = "|";
+        for (int k = 0; k < 400; ++k)
+            file += QByteArray::number(k + 1) + "|0|0|S" + QByteArray::number(1000 + k) + "||";
+        file += "401|9|9|Zed|far down|";
+        KestraneRun run(file);
+        platform::ListBox* list = Form1->SystemList;
+        QCOMPARE(list->count(), 401);
+        QCOMPARE(list->Text(400), QStringLiteral("Zed"));
+        const auto onScreen = [list](int row) {
+            return list->viewport()->rect().contains(list->LineRect(row));
+        };
+        QVERIFY(!onScreen(400));
+
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Z);
+        QVERIFY(list->IsSelected(400));
+        QVERIFY(onScreen(400));
+        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("Zed"));
+        QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("far down"));
+
+        QTest::keyClick(list, Qt::Key_Home);
+        QVERIFY(list->IsSelected(0));
+        QVERIFY(onScreen(0));
+        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("S1000"));
+        QTest::keyClick(list, Qt::Key_End);
+        QVERIFY(list->IsSelected(400));
+        QCOMPARE(list->selectionModel()->selectedIndexes().size(), 1);
+    }
+
     void aRightClickInTheListKeepsTheSelection()
     {
         KestraneRun run(kThreeSystems);
