@@ -38,8 +38,9 @@ case "$program" in /*) ;; *) program="$root/$program" ;; esac
 if [ -z "${inside:-}" ]; then
   cmake --build "$build" --target kestrane make_catalogue >/dev/null
   # A private display, so that nothing shows on the desktop and no window
-  # manager delays the mapping.
-  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+  # manager delays the mapping; its number is searched from a random start,
+  # since other virtual displays may be starting at the same time.
+  exec xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1280x800x24 -nolisten tcp" \
     "$0" --inside --build "$build" --program "$program" --runs "$runs" --planets "$planets" "${sizes[@]}"
 fi
 
@@ -48,8 +49,8 @@ trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# Median of the numbers on stdin.
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Median of the numbers on stdin; runs that failed are left out.
+median() { grep -E '^[0-9.]+$' | sort -n | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : "failed" }'; }
 
 # Milliseconds from launch until the main window is mapped and viewable, and
 # the peak resident set (VmHWM) in MiB a moment later.

@@ -1,21 +1,16 @@
 #pragma once
 
+#include "catalogue/HugePages.h"
 #include "catalogue/OutOfMemory.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 #include <utility>
 #include <vector>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 // Names compare byte by byte as unsigned values, a beginning before the longer
 // name (strcmp's order). An absent name ranks as the empty one.
@@ -62,41 +57,14 @@ static_assert(sizeof(Entry) == 3 * sizeof(uint32_t));
 
 inline constexpr uint32_t kStartsName = uint32_t{1} << 31;
 
-// Storage of n values left unset, for arrays that are filled at once. On a
-// big list the sort's arrays are asked for in huge pages where the system
-// offers them: faulting in fresh memory 4 KB at a time can cost more than the
-// sort itself.
-struct FreeStorage
+// Storage of n values left unset, for arrays that are filled at once, in
+// huge pages where the system offers them.
+template <typename T> std::unique_ptr<T[]> Unset(std::size_t n)
 {
-    void operator()(void* storage) const { std::free(storage); }
-};
-template <typename T> using Storage = std::unique_ptr<T[], FreeStorage>;
-
-template <typename T> Storage<T> Unset(std::size_t n)
-{
-    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    if (n > SIZE_MAX / sizeof(T) - kHugePage)
-        std::_Exit(1);
-    std::size_t bytes = std::max<std::size_t>(n * sizeof(T), 1);
-    void* storage = nullptr;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (bytes >= kHugePage) {
-        bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        storage = std::aligned_alloc(kHugePage, bytes);
-        // Only advice: without huge pages the memory works all the same.
-        if (storage != nullptr)
-            ::madvise(storage, bytes, MADV_HUGEPAGE);
-    } else {
-        storage = std::malloc(bytes);
-    }
-#else
-    storage = std::malloc(bytes);
-#endif
-    // The catalogue lists end the process with status 1 when memory runs out.
-    if (storage == nullptr)
-        std::_Exit(1);
-    return Storage<T>(static_cast<T*>(storage));
+    std::unique_ptr<T[]> values;
+    OrExitOnOutOfMemory([&] { values = std::make_unique_for_overwrite<T[]>(n); });
+    AdviseHugePages(values.get(), n * sizeof(T));
+    return values;
 }
 
 inline bool ByPrefixThenPosition(const Entry& a, const Entry& b)
