@@ -27,8 +27,9 @@
 #include <QCursor>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QStringList>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -215,22 +216,41 @@ void TForm1::LoadCatalogue(int32_t mode)
 
 void TForm1::FillSystemList()
 {
+    // The list reads the names from Systems when it shows or searches a line,
+    // so a big catalogue is not copied again for display.
     const int32_t count = Systems.GetCount();
-    QStringList names;
-    names.reserve(count);
-    for (int32_t i = 0; i < count; ++i)
-        names.append(platform::FromAnsi(Systems.GetName(i)));
-    SystemList->addItems(names);
+    SystemList->SetLines(count, [this](int row) {
+        return row < Systems.GetCount() ? platform::FromAnsi(Systems.GetName(row)) : QString();
+    });
     SystemList->setEnabled(count > 0);
 }
 
 void TForm1::BuildMap()
 {
-    QImage map(kMapSize, kMapSize, QImage::Format_RGB32);
-    PaintPixels(0, 0, kMapSize, kMapSize, map, kMapBackgroundColour);
+    // Every system is the same red dot on black, so the map is the union of
+    // the dots: each dot's corner is marked once, however many systems share
+    // it, and every pixel is then painted once. This gives the pixels that
+    // painting each dot in turn would give, at a cost that does not grow with
+    // the systems piling up on the same pixels.
+    constexpr int32_t kCorners = kMapSize + 1;
+    std::vector<uint8_t> corner(static_cast<size_t>(kCorners) * kCorners, 0);
     const int32_t count = Systems.GetCount();
     for (int32_t i = 0; i < count; ++i)
-        PaintDot(MapColumn(Systems.GetX(i)), MapRow(Systems.GetY(i)), 1, map, kSystemDotColour);
+        corner[static_cast<size_t>(MapRow(Systems.GetY(i))) * kCorners +
+               static_cast<size_t>(MapColumn(Systems.GetX(i)))] = 1;
+
+    // A dot with its corner at (c, r) covers columns c - 1 and c of rows
+    // r - 1 and r.
+    QImage map(kMapSize, kMapSize, QImage::Format_RGB32);
+    const QRgb background = platform::ColourToRgb(kMapBackgroundColour);
+    const QRgb dot = platform::ColourToRgb(kSystemDotColour);
+    for (int32_t r = 0; r < kMapSize; ++r) {
+        const uint8_t* const here = corner.data() + static_cast<size_t>(r) * kCorners;
+        const uint8_t* const below = here + kCorners;
+        auto* line = reinterpret_cast<QRgb*>(map.scanLine(r));
+        for (int32_t c = 0; c < kMapSize; ++c)
+            line[c] = (here[c] | here[c + 1] | below[c] | below[c + 1]) != 0 ? dot : background;
+    }
     GalaxyPicDisp->SetPicture(map);
     BuildHitIndex();
 }
@@ -253,18 +273,46 @@ int32_t TForm1::HitCentreRow(int32_t i) const
 
 void TForm1::BuildHitIndex()
 {
-    // Squares are painted from the last system to the first, so each pixel
-    // ends up naming the first system in list order that covers it.
-    hitIndex_.assign(static_cast<size_t>(kMapSize) * kMapSize, -1);
+    // The first system in list order at each centre of a hit square, then
+    // for each pixel the first of the centres within reach: the smallest
+    // index over a 5 by 5 window, taken as a row minimum, then a column one.
+    // Centres run from 0 to kMapSize inclusive; a border of empty centres
+    // around them lets every window be read whole.
+    constexpr int32_t kCentres = kMapSize + 1;
+    constexpr int32_t kWindow = 2 * kHitReach + 1;
+    constexpr int32_t kSide = kCentres + 2 * kHitReach;
+    constexpr uint32_t kNone = UINT32_MAX;
+    std::vector<uint32_t> first(static_cast<size_t>(kSide) * kSide, kNone);
     const int32_t count = Systems.GetCount();
     for (int32_t i = count - 1; i >= 0; --i) {
         const int32_t centreX = HitCentreColumn(i);
         const int32_t centreY = HitCentreRow(i);
-        for (int32_t Y = std::max(centreY - kHitReach, 0); Y <= std::min(centreY + kHitReach, kMapSize - 1);
-             ++Y)
-            for (int32_t X = std::max(centreX - kHitReach, 0);
-                 X <= std::min(centreX + kHitReach, kMapSize - 1); ++X)
-                hitIndex_[static_cast<size_t>(Y) * kMapSize + static_cast<size_t>(X)] = i;
+        first[static_cast<size_t>(centreY + kHitReach) * kSide + static_cast<size_t>(centreX + kHitReach)] =
+            static_cast<uint32_t>(i);
+    }
+    // rows[y][X]: the smallest index on centre row y - kHitReach within reach
+    // of column X.
+    std::vector<uint32_t> rows(static_cast<size_t>(kSide) * kMapSize);
+    for (size_t y = 0; y < static_cast<size_t>(kSide); ++y) {
+        const uint32_t* const in = first.data() + y * kSide;
+        uint32_t* const out = rows.data() + y * kMapSize;
+        for (size_t X = 0; X < static_cast<size_t>(kMapSize); ++X) {
+            uint32_t smallest = in[X];
+            for (size_t d = 1; d < static_cast<size_t>(kWindow); ++d)
+                smallest = std::min(smallest, in[X + d]);
+            out[X] = smallest;
+        }
+    }
+    // kNone becomes -1, the index of no system.
+    hitIndex_.resize(static_cast<size_t>(kMapSize) * kMapSize);
+    for (size_t Y = 0; Y < static_cast<size_t>(kMapSize); ++Y) {
+        int32_t* const out = hitIndex_.data() + Y * kMapSize;
+        for (size_t X = 0; X < static_cast<size_t>(kMapSize); ++X) {
+            uint32_t smallest = rows[Y * kMapSize + X];
+            for (size_t d = 1; d < static_cast<size_t>(kWindow); ++d)
+                smallest = std::min(smallest, rows[(Y + d) * kMapSize + X]);
+            out[X] = static_cast<int32_t>(smallest);
+        }
     }
     hitIndexCount_ = count;
 }

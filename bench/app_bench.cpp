@@ -1,6 +1,7 @@
-// The main window with a galaxy of 100,000 systems: the start-up catalogue load
-// step by step next to its floor (read plus sort), and the hit test that Easy
-// Pick runs on every mouse movement over the map.
+// The main window with galaxies of 100,000 and 1,000,000 systems: the start-up
+// catalogue load step by step next to its floor (read plus sort), and, on the
+// smaller one, the hit test that Easy Pick runs on every mouse movement over
+// the map.
 #include "bench/BenchCatalogue.h"
 #include "app/essai3.h"
 #include "catalogue/CSystem.h"
@@ -34,19 +35,29 @@ using benchdata::MakeName;
 using benchdata::Random;
 
 constexpr int32_t kSystems = 100000;
+constexpr int32_t kBigSystems = 1000000;
 // No system lies within this distance of the centre on both axes, so the
 // map's centre is a place to miss.
 constexpr int kHole = 40;
 
-// systems.dat with kSystems systems and an empty planets.dat, in the working
+// Each galaxy lives in a folder named after its size, in the run's folder
+// beside the pictures.
+QString runFolder;
+
+QString GalaxyFolder(int64_t count)
+{
+    return runFolder + QStringLiteral("/galaxy-%1").arg(count);
+}
+
+// systems.dat with count systems and an empty planets.dat, in the working
 // folder.
-void WriteCatalogue()
+void WriteCatalogue(int32_t count)
 {
     static const char* const descriptions[] = {"A quiet system at the rim", "Rich in ore and ice",
                                                "Trade route junction\\nPatrolled", "Unexplored", ""};
     Random random;
     CSystem_List systems;
-    for (int32_t i = 0; i < kSystems; ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         int x = 0;
         int y = 0;
         do {
@@ -82,6 +93,15 @@ void WritePlanetPictures()
         std::fprintf(stderr, "cannot write planetpics.dat\n");
 }
 
+// Makes the galaxy of count systems the working folder's and the main
+// window's.
+void UseGalaxy(int64_t count)
+{
+    QDir::setCurrent(GalaxyFolder(count));
+    if (Form1->Systems.GetCount() != count)
+        Form1->LoadCatalogue(0);
+}
+
 // Map pixels found once the catalogue is loaded.
 QPoint hitA;
 QPoint hitB;
@@ -99,24 +119,27 @@ QPoint HitSquareCentre(int32_t i)
 
 void BM_LoadCatalogue(benchmark::State& state)
 {
+    UseGalaxy(state.range(0));
     for (auto _ : state)
         Form1->LoadCatalogue(0);
     state.counters["systems"] = Form1->Systems.GetCount();
 }
-BENCHMARK(BM_LoadCatalogue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCatalogue)->Arg(kSystems)->Arg(kBigSystems)->Unit(benchmark::kMillisecond);
 
 void BM_SystemsLoad(benchmark::State& state)
 {
+    UseGalaxy(state.range(0));
     for (auto _ : state) {
         CSystem_List systems;
         systems.Load("systems.dat");
         benchmark::DoNotOptimize(systems.GetCount());
     }
 }
-BENCHMARK(BM_SystemsLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SystemsLoad)->Arg(kSystems)->Arg(kBigSystems)->Unit(benchmark::kMillisecond);
 
 void BM_SortByName(benchmark::State& state)
 {
+    UseGalaxy(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         auto systems = std::make_unique<CSystem_List>();
@@ -129,11 +152,12 @@ void BM_SortByName(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByName)->Arg(kSystems)->Arg(kBigSystems)->Unit(benchmark::kMillisecond);
 
 // The floor the whole load is held to.
 void BM_LoadPlusSort(benchmark::State& state)
 {
+    UseGalaxy(state.range(0));
     for (auto _ : state) {
         CSystem_List systems;
         systems.Load("systems.dat");
@@ -141,11 +165,12 @@ void BM_LoadPlusSort(benchmark::State& state)
         benchmark::DoNotOptimize(systems.GetName(0));
     }
 }
-BENCHMARK(BM_LoadPlusSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPlusSort)->Arg(kSystems)->Arg(kBigSystems)->Unit(benchmark::kMillisecond);
 
 // Filling the visible list with every name, as the load does it.
 void BM_ListFill(benchmark::State& state)
 {
+    UseGalaxy(state.range(0));
     platform::ListBox* list = Form1->SystemList;
     for (auto _ : state) {
         list->clear();
@@ -153,20 +178,32 @@ void BM_ListFill(benchmark::State& state)
     }
     state.counters["lines"] = list->count();
 }
-BENCHMARK(BM_ListFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListFill)->Arg(kSystems)->Arg(kBigSystems)->Unit(benchmark::kMillisecond);
 
 void BM_MapBuild(benchmark::State& state)
 {
+    UseGalaxy(state.range(0));
     for (auto _ : state)
         Form1->BuildMap();
 }
-BENCHMARK(BM_MapBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapBuild)->Arg(kSystems)->Arg(kBigSystems)->Unit(benchmark::kMillisecond);
 
 // ---- Easy Pick: every mouse movement is a click ----
+
+// The 100,000-system galaxy with the two systems of the hits picked once.
+void UseEasyPickGalaxy()
+{
+    if (Form1->Systems.GetCount() == kSystems)
+        return;
+    UseGalaxy(kSystems);
+    Form1->PickSystemAt(hitA.x(), hitA.y());
+    Form1->PickSystemAt(hitB.x(), hitB.y());
+}
 
 // Movements inside one system's square: the highlight stays where it is.
 void BM_MouseMoveHitSameSystem(benchmark::State& state)
 {
+    UseEasyPickGalaxy();
     for (auto _ : state)
         Form1->GalaxyPicDispMouseMove(Qt::NoModifier, hitA.x(), hitA.y());
 }
@@ -176,6 +213,7 @@ BENCHMARK(BM_MouseMoveHitSameSystem)->Unit(benchmark::kMicrosecond);
 // highlight moves every time.
 void BM_MouseMoveHitNextSystem(benchmark::State& state)
 {
+    UseEasyPickGalaxy();
     bool flip = false;
     for (auto _ : state) {
         const QPoint at = flip ? hitA : hitB;
@@ -187,6 +225,7 @@ BENCHMARK(BM_MouseMoveHitNextSystem)->Unit(benchmark::kMicrosecond);
 
 void BM_MouseMoveMiss(benchmark::State& state)
 {
+    UseEasyPickGalaxy();
     for (auto _ : state)
         Form1->GalaxyPicDispMouseMove(Qt::NoModifier, kMiss.x(), kMiss.y());
 }
@@ -194,6 +233,7 @@ BENCHMARK(BM_MouseMoveMiss)->Unit(benchmark::kMicrosecond);
 
 void BM_PickSystemAtHit(benchmark::State& state)
 {
+    UseEasyPickGalaxy();
     for (auto _ : state)
         benchmark::DoNotOptimize(Form1->PickSystemAt(hitA.x(), hitA.y()));
 }
@@ -201,6 +241,7 @@ BENCHMARK(BM_PickSystemAtHit)->Unit(benchmark::kMicrosecond);
 
 void BM_PickSystemAtMiss(benchmark::State& state)
 {
+    UseEasyPickGalaxy();
     for (auto _ : state)
         benchmark::DoNotOptimize(Form1->PickSystemAt(kMiss.x(), kMiss.y()));
 }
@@ -210,6 +251,7 @@ BENCHMARK(BM_PickSystemAtMiss)->Unit(benchmark::kMicrosecond);
 // all 100,000 systems.
 void BM_PickSystemAtOutsideTheMap(benchmark::State& state)
 {
+    UseEasyPickGalaxy();
     for (auto _ : state)
         benchmark::DoNotOptimize(Form1->PickSystemAt(kOutside.x(), kOutside.y()));
 }
@@ -219,6 +261,7 @@ BENCHMARK(BM_PickSystemAtOutsideTheMap)->Unit(benchmark::kMicrosecond);
 // description, and the whole panel refill with the highlight left in place.
 void BM_HitListRepaint(benchmark::State& state)
 {
+    UseEasyPickGalaxy();
     for (auto _ : state)
         Form1->SystemList->repaint();
 }
@@ -226,6 +269,7 @@ BENCHMARK(BM_HitListRepaint)->Unit(benchmark::kMicrosecond);
 
 void BM_HitDescriptionRepaint(benchmark::State& state)
 {
+    UseEasyPickGalaxy();
     for (auto _ : state)
         Form1->Memo1->repaint();
 }
@@ -233,6 +277,7 @@ BENCHMARK(BM_HitDescriptionRepaint)->Unit(benchmark::kMicrosecond);
 
 void BM_HitShowSelectedSystem(benchmark::State& state)
 {
+    UseEasyPickGalaxy();
     for (auto _ : state)
         Form1->ShowSelectedSystem();
 }
@@ -256,10 +301,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no working folder\n");
         return 1;
     }
-    WriteCatalogue();
+    runFolder = folder.path();
     WritePlanetPictures();
+    for (const int32_t count : {kSystems, kBigSystems}) {
+        QDir().mkdir(GalaxyFolder(count));
+        QDir::setCurrent(GalaxyFolder(count));
+        WriteCatalogue(count);
+        QDir::setCurrent(runFolder);
+    }
 
+    // The windows read their pictures from the working folder once, at creation.
     CreateKestraneWindows(application);
+    QDir::setCurrent(GalaxyFolder(kSystems));
     Form1->LoadCatalogue(0);
     Form1->Show();
     QCoreApplication::processEvents();

@@ -27,6 +27,8 @@ using benchdata::Random;
 
 constexpr int32_t kSystems = 100000;
 constexpr int32_t kPlanets = 400000;
+// Sorting is measured up to a galaxy of a million names.
+constexpr int32_t kSortNames = 1000000;
 
 // The generated catalogue files, made once for the whole run in a private
 // temporary folder.
@@ -56,6 +58,8 @@ public:
                         static_cast<int16_t>(random.Below(8)));
         }
         planets.Save(PlanetsFile().c_str());
+        while (names.size() < static_cast<std::size_t>(kSortNames))
+            names.push_back(MakeName(random));
     }
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;
@@ -302,8 +306,8 @@ BENCHMARK(BM_SaveSystems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePlanetsFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePlanetsDurableFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePlanets)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortByName)->Arg(20000)->Arg(kSystems)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdSortNames)->Arg(20000)->Arg(kSystems)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByName)->Arg(20000)->Arg(kSystems)->Arg(kSortNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdSortNames)->Arg(20000)->Arg(kSystems)->Arg(kSortNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiteralSelectionSort)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueFile.h"
 
+#include "catalogue/HugePages.h"
 #include "catalogue/OutOfMemory.h"
 #include "common/IntToDecimal.h"
 #include "common/ReadNumber.h"
@@ -50,6 +51,7 @@ bool ReadAll(int fd, std::unique_ptr<char[]>& data, std::size_t& size)
     if (::fstat(fd, &info) == 0 && info.st_size > 0)
         capacity = static_cast<std::size_t>(info.st_size) + 1;
     OrExitOnOutOfMemory([&] { data = std::make_unique_for_overwrite<char[]>(capacity + kReadPadding); });
+    AdviseHugePages(data.get(), capacity + kReadPadding);
     size = 0;
     for (;;) {
         if (size == capacity) {

@@ -1,8 +1,13 @@
 #include "platform/ListBox.h"
 
+#include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -26,12 +31,89 @@ private:
 
 } // namespace
 
-ListBox::ListBox(QWidget* parent) : QListWidget(parent)
+// The lines of a list box: texts it holds, or a count and a function that
+// gives a line's text when the view asks for it.
+class ListBox::Lines final : public QAbstractListModel
 {
+public:
+    explicit Lines(QObject* parent) : QAbstractListModel(parent) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : count_;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        return Text(index.row());
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    }
+
+    QString Text(int row) const
+    {
+        if (row < 0 || row >= count_)
+            return {};
+        return lineText_ ? lineText_(row) : held_.at(row);
+    }
+
+    void Clear()
+    {
+        beginResetModel();
+        held_.clear();
+        lineText_ = nullptr;
+        count_ = 0;
+        endResetModel();
+    }
+
+    void Append(const QString& text)
+    {
+        if (lineText_) {
+            // Lines read on demand become held ones before one is added.
+            QStringList texts;
+            texts.reserve(count_ + 1);
+            for (int row = 0; row < count_; ++row)
+                texts.append(lineText_(row));
+            held_ = std::move(texts);
+            lineText_ = nullptr;
+        }
+        beginInsertRows(QModelIndex(), count_, count_);
+        held_.append(text);
+        ++count_;
+        endInsertRows();
+    }
+
+    void Provide(int count, std::function<QString(int)> lineText)
+    {
+        beginResetModel();
+        held_.clear();
+        lineText_ = std::move(lineText);
+        count_ = lineText_ ? std::max(count, 0) : 0;
+        endResetModel();
+    }
+
+private:
+    QStringList held_;
+    std::function<QString(int)> lineText_;
+    int count_ = 0;
+};
+
+ListBox::ListBox(QWidget* parent) : QListView(parent), lines_(new Lines(this))
+{
+    setModel(lines_);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setItemDelegate(new FixedHeightDelegate(this, &itemHeight_));
 }
+
+ListBox::~ListBox() = default;
 
 void ListBox::SetItemHeight(int height)
 {
@@ -39,15 +121,50 @@ void ListBox::SetItemHeight(int height)
     doItemsLayout();
 }
 
+void ListBox::clear()
+{
+    lines_->Clear();
+}
+
+void ListBox::addItem(const QString& text)
+{
+    lines_->Append(text);
+}
+
+void ListBox::SetLines(int count, std::function<QString(int)> lineText)
+{
+    lines_->Provide(count, std::move(lineText));
+}
+
+int ListBox::count() const
+{
+    return lines_->rowCount();
+}
+
+QString ListBox::Text(int row) const
+{
+    return lines_->Text(row);
+}
+
+int ListBox::currentRow() const
+{
+    return currentIndex().row();
+}
+
+QRect ListBox::LineRect(int row) const
+{
+    return visualRect(lines_->index(row));
+}
+
 bool ListBox::IsSelected(int row) const
 {
-    const QListWidgetItem* line = item(row);
-    return line != nullptr && line->isSelected();
+    const QModelIndex line = lines_->index(row);
+    return line.isValid() && selectionModel()->isSelected(line);
 }
 
 void ListBox::Select(int row)
 {
-    setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(lines_->index(row), QItemSelectionModel::ClearAndSelect);
 }
 
 QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index,
@@ -64,7 +181,7 @@ QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex&
 void ListBox::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        QListWidget::mousePressEvent(event);
+        QListView::mousePressEvent(event);
     else
         event->accept();
     const QPoint at = event->position().toPoint();
@@ -76,7 +193,7 @@ void ListBox::keyPressEvent(QKeyEvent* event)
     Q_EMIT KeyDown(event->key(), event->modifiers());
     if (!event->text().isEmpty() && event->text().front().isPrint())
         Q_EMIT KeyPress(event->text());
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
     // A navigation key always leaves a line selected, even when it lands on
     // the line that was current but not selected.
     switch (event->key()) {
@@ -86,7 +203,7 @@ void ListBox::keyPressEvent(QKeyEvent* event)
     case Qt::Key_End:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-        if (selectedItems().isEmpty() && currentRow() >= 0)
+        if (!selectionModel()->hasSelection() && currentRow() >= 0)
             Select(currentRow());
         break;
     default:
@@ -96,7 +213,7 @@ void ListBox::keyPressEvent(QKeyEvent* event)
 
 void ListBox::keyReleaseEvent(QKeyEvent* event)
 {
-    QListWidget::keyReleaseEvent(event);
+    QListView::keyReleaseEvent(event);
     Q_EMIT KeyUp(event->key(), event->modifiers());
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
-#include <QListWidget>
+#include <QListView>
+
+#include <functional>
+
+class QAbstractListModel;
 
 namespace platform {
 
@@ -8,16 +12,38 @@ namespace platform {
 // MouseDown after a left press has moved the selection (other buttons do not
 // select), KeyDown and KeyPress before the list acts on a key, KeyUp after.
 // The user cannot empty it: Ctrl+click and Ctrl+Space select as without Ctrl.
-class ListBox : public QListWidget
+//
+// Its lines are either held by the list (addItem) or read on demand from the
+// caller's data (SetLines), so that a list of a million lines costs no copy
+// of its texts: only the lines on screen, or searched by type-ahead, are asked
+// for.
+class ListBox : public QListView
 {
     Q_OBJECT
 
 public:
     explicit ListBox(QWidget* parent = nullptr);
+    ~ListBox() override;
 
     // Every line gets this height in pixels.
     void SetItemHeight(int height);
 
+    // Removes every line; no line is selected or current afterwards.
+    void clear();
+    // Appends a line holding text.
+    void addItem(const QString& text);
+    // Replaces every line by count lines whose texts lineText gives by row
+    // whenever they are needed; it must answer for 0 <= row < count until the
+    // next clear or SetLines.
+    void SetLines(int count, std::function<QString(int)> lineText);
+
+    int count() const;
+    // The text of the line at row.
+    QString Text(int row) const;
+    // The row of the current line, -1 when there is none.
+    int currentRow() const;
+    // The rectangle of the line at row in the viewport.
+    QRect LineRect(int row) const;
     // The line at row is selected.
     bool IsSelected(int row) const;
     // Makes row the one selected line (and the current one).
@@ -37,6 +63,9 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    class Lines;
+
+    Lines* lines_;
     int itemHeight_ = 13;
 };
 

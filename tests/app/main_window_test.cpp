@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
+#include <utility>
+
 namespace {
 
 constexpr int32_t kBlack = 0;
@@ -78,9 +81,9 @@ private Q_SLOTS:
     {
         KestraneRun run(kThreeSystems);
         QCOMPARE(Form1->SystemList->count(), 3);
-        QCOMPARE(Form1->SystemList->item(0)->text(), QStringLiteral("a"));
-        QCOMPARE(Form1->SystemList->item(1)->text(), QStringLiteral("b"));
-        QCOMPARE(Form1->SystemList->item(2)->text(), QStringLiteral("c"));
+        QCOMPARE(Form1->SystemList->Text(0), QStringLiteral("a"));
+        QCOMPARE(Form1->SystemList->Text(1), QStringLiteral("b"));
+        QCOMPARE(Form1->SystemList->Text(2), QStringLiteral("c"));
         QCOMPARE(Text(Form1->SystemNumber), QStringLiteral("Total: 3 Systems"));
         QVERIFY(Form1->SystemList->isEnabled());
     }
@@ -164,6 +167,61 @@ private Q_SLOTS:
         }
     }
 
+    void crowdedMapsMatchTheDotsAndSquaresOneByOne()
+    {
+        // Systems piled on each other, odd and negative coordinates, and the
+        // four corners of the galaxy; names out of order so that list order
+        // and file order differ.
+        QByteArray file = "|";
+        uint32_t seed = 7;
+        const auto next = [&seed](int span) {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<int>((seed >> 8) % static_cast<uint32_t>(span));
+        };
+        int id = 1;
+        for (int k = 0; k < 120; ++k) {
+            const int x = -31 + next(23);
+            const int y = 17 + next(19);
+            file += QByteArray::number(id++) + "|" + QByteArray::number(x) + "|" + QByteArray::number(y) +
+                    "|N" + QByteArray::number(next(60)) + "||";
+        }
+        for (const auto& [x, y] : {std::pair{-500, -500}, {500, 500}, {-500, 500}, {500, -500}, {-499, 499}})
+            file +=
+                QByteArray::number(id++) + "|" + QByteArray::number(x) + "|" + QByteArray::number(y) + "|C||";
+        KestraneRun run(file);
+        const CSystem_List& systems = Form1->Systems;
+        QCOMPARE(systems.GetCount(), id - 1);
+
+        QImage painted(500, 500, QImage::Format_RGB32);
+        PaintPixels(0, 0, 500, 500, painted, kBlack);
+        for (int32_t i = 0; i < systems.GetCount(); ++i)
+            PaintDot(MapColumn(systems.GetX(i)), MapRow(systems.GetY(i)), 1, painted, kRed);
+        QVERIFY(Form1->GalaxyPicDisp->Picture().convertToFormat(QImage::Format_RGB32) == painted);
+
+        const auto firstHit = [&systems](int X, int Y) {
+            for (int32_t i = 0; i < systems.GetCount(); ++i) {
+                const int hx = 250 + systems.GetX(i) / 2;
+                const int hy = 250 - systems.GetY(i) / 2;
+                if (std::abs(X - hx) <= 2 && std::abs(Y - hy) <= 2)
+                    return i;
+            }
+            return -1;
+        };
+        const auto check = [&](int X, int Y) {
+            QVERIFY2(Form1->PickSystemAt(X, Y) == firstHit(X, Y),
+                     qPrintable(QStringLiteral("%1,%2").arg(X).arg(Y)));
+        };
+        for (int Y = 220; Y < 250; ++Y)
+            for (int X = 228; X < 250; ++X)
+                check(X, Y);
+        for (int k = 0; k < 6; ++k) {
+            check(k, k);
+            check(499 - k, 499 - k);
+            check(k, 499 - k);
+            check(499 - k, k);
+        }
+    }
+
     void overlappingSquaresGoToTheNameThatSortsFirst()
     {
         KestraneRun run("|1|4|0|Zulu||2|0|0|Alpha||");
@@ -204,8 +262,8 @@ private Q_SLOTS:
     void selectingTheSameLineAgainChangesNoPixel()
     {
         KestraneRun run(kThreeSystems);
-        QListWidget* list = Form1->SystemList;
-        const QPoint line = list->visualItemRect(list->item(2)).center();
+        platform::ListBox* list = Form1->SystemList;
+        const QPoint line = list->LineRect(2).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, line);
         QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("c"));
         // Paint over the highlight: a second selection of c must leave it.
@@ -241,14 +299,44 @@ private Q_SLOTS:
         QCOMPARE(shown, (QStringList{QStringLiteral("down:a"), QStringLiteral("up:b")}));
     }
 
+    void typeAheadAndEndReachLinesFarDownALongList()
+    {
+        QByteArray file = "|";
+        for (int k = 0; k < 400; ++k)
+            file += QByteArray::number(k + 1) + "|0|0|S" + QByteArray::number(1000 + k) + "||";
+        file += "401|9|9|Zed|far down|";
+        KestraneRun run(file);
+        platform::ListBox* list = Form1->SystemList;
+        QCOMPARE(list->count(), 401);
+        QCOMPARE(list->Text(400), QStringLiteral("Zed"));
+        const auto onScreen = [list](int row) {
+            return list->viewport()->rect().contains(list->LineRect(row));
+        };
+        QVERIFY(!onScreen(400));
+
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Z);
+        QVERIFY(list->IsSelected(400));
+        QVERIFY(onScreen(400));
+        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("Zed"));
+        QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("far down"));
+
+        QTest::keyClick(list, Qt::Key_Home);
+        QVERIFY(list->IsSelected(0));
+        QVERIFY(onScreen(0));
+        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("S1000"));
+        QTest::keyClick(list, Qt::Key_End);
+        QVERIFY(list->IsSelected(400));
+        QCOMPARE(list->selectionModel()->selectedIndexes().size(), 1);
+    }
+
     void aRightClickInTheListKeepsTheSelection()
     {
         KestraneRun run(kThreeSystems);
-        QListWidget* list = Form1->SystemList;
-        QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier,
-                          list->visualItemRect(list->item(0)).center());
+        platform::ListBox* list = Form1->SystemList;
+        QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier, list->LineRect(0).center());
         QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("c"));
-        QCOMPARE(list->selectedItems().size(), 0);
+        QCOMPARE(list->selectionModel()->selectedIndexes().size(), 0);
     }
 
     void easyPickTurnsMovementsIntoClicks()
@@ -293,7 +381,7 @@ private Q_SLOTS:
         Form1->LoadCatalogue(0);
         QCOMPARE(Form1->SystemList->count(), 3);
         QCOMPARE(Form1->Systems.GetCount(), 3);
-        QCOMPARE(Form1->SystemList->selectedItems().size(), 0);
+        QCOMPARE(Form1->SystemList->selectionModel()->selectedIndexes().size(), 0);
         QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("b"));
         QCOMPARE(HighlightedIndex, -1);
         QCOMPARE(KestraneRun::MapPixel(298, 198), kBlack);

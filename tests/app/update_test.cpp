@@ -54,7 +54,7 @@ private Q_SLOTS:
         QCOMPARE(testsupport::ReadFile(QStringLiteral("planets.dat")),
                  QByteArray("|30|1|2|20|3|b I|Gas giant|31|0|0|21|4|a I|Ocean|"));
         QCOMPARE(Form1->SystemList->count(), 2);
-        QCOMPARE(Form1->SystemList->item(0)->text(), QStringLiteral("a"));
+        QCOMPARE(Form1->SystemList->Text(0), QStringLiteral("a"));
         QCOMPARE(Form1->SystemNumber->text(), QStringLiteral("Total: 2 Systems"));
         QCOMPARE(KestraneRun::MapPixel(249, 249), 0); // the old system is gone from the map
         QCOMPARE(KestraneRun::MapPixel(300, 200), 500);
@@ -91,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat")), kLocalSystems);
         QCOMPARE(testsupport::ReadFile(QStringLiteral("planets.dat")), kLocalPlanets);
         QCOMPARE(Form1->SystemNumber->text(), QStringLiteral("Total: 1 Systems"));
-        QCOMPARE(Form1->SystemList->item(0)->text(), QStringLiteral("Home"));
+        QCOMPARE(Form1->SystemList->Text(0), QStringLiteral("Home"));
         QCOMPARE(Form2->AllPlanets.GetCount(), 1);
         QVERIFY(Form1->SystemList->isEnabled());
     }

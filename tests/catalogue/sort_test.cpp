@@ -102,6 +102,43 @@ TEST(SortByName, GivesExactlyTheSelectionSortsOrderOnRandomLists)
     }
 }
 
+TEST(SortByName, GivesExactlyTheSelectionSortsOrderOnLongLists)
+{
+    // Lists long enough to be sorted by their bytes in bulk, with names that
+    // share their first eight bytes and names that repeat.
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 4; ++round) {
+        const std::size_t size = 1500 + random() % 2500;
+        const std::size_t distinct = 1 + random() % (round % 2 == 0 ? 40 : 4000);
+        std::vector<std::string> names;
+        for (std::size_t k = 0; k < distinct; ++k) {
+            std::string name;
+            switch (random() % 4) {
+            case 0:
+                name = "Alphabetical " + std::to_string(random() % 50);
+                break;
+            case 1:
+                name = std::string(1 + random() % 10, static_cast<char>('A' + random() % 3));
+                break;
+            case 2:
+                name = "\xe9" + std::to_string(random() % 1000);
+                break;
+            default:
+                name = std::to_string(random());
+                break;
+            }
+            names.push_back(name);
+        }
+        Order order;
+        for (std::size_t i = 0; i < size; ++i)
+            order.emplace_back(names[random() % distinct], static_cast<int32_t>(i + 1));
+        CSystem_List list;
+        Fill(list, order);
+        list.SortByName();
+        ASSERT_EQ(OrderOf(list), SelectionSorted(order)) << "round " << round;
+    }
+}
+
 TEST(SortByName, KeepsDescriptionsAndCoordinatesWithTheirRecords)
 {
     CSystem_List list;

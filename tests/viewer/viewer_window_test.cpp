@@ -54,13 +54,13 @@ QStringList ListedNames(const platform::ListBox* list)
 {
     QStringList names;
     for (int row = 0; row < list->count(); ++row)
-        names << list->item(row)->text();
+        names << list->Text(row);
     return names;
 }
 
 QPoint RowCentre(const platform::ListBox* list, int row)
 {
-    return list->visualItemRect(list->item(row)).center();
+    return list->LineRect(row).center();
 }
 
 } // namespace
@@ -173,8 +173,8 @@ private Q_SLOTS:
 
         AddPlanets(form.AllPlanets, {{1, "One", nullptr, 0, 0, 7, 0}, {2, "Two", nullptr, 0, 0, 7, 0}});
         MapClick(form, 7);
-        QCOMPARE(form.PlanetListDisp->visualItemRect(form.PlanetListDisp->item(1)).top(), 13);
-        QCOMPARE(form.PlanetListDisp->visualItemRect(form.PlanetListDisp->item(0)).height(), 13);
+        QCOMPARE(form.PlanetListDisp->LineRect(1).top(), 13);
+        QCOMPARE(form.PlanetListDisp->LineRect(0).height(), 13);
     }
 
     void CreateClearsDescriptionAndReportsNoPictures()

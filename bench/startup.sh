@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Starts the real program on a virtual display (Xvfb) on generated catalogues
+# and prints, for each, the time from launch until its main window is visible
+# and its peak resident memory by then.
+#
+#   bench/startup.sh [--build DIR] [--program FILE] [--runs N] [--planets N] [SYSTEMS...]
+#
+# DIR is a configured build folder (default build/plain); kestrane and
+# make_catalogue are brought up to date in it. FILE starts another build of
+# the program instead, to compare two versions on the same catalogues.
+# SYSTEMS are the catalogue sizes to try (default: 0 100000 1000000), each
+# with N planets (default 0) and the sample's planet pictures. Every size is
+# started N times (default 3); the median of each figure is printed last.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+build=build/plain
+runs=3
+planets=0
+sizes=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$2; shift 2 ;;
+    --program) program=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --planets) planets=$2; shift 2 ;;
+    --inside) inside=1; shift ;;
+    -*) echo "unknown option $1" >&2; exit 2 ;;
+    *) sizes+=("$1"); shift ;;
+  esac
+done
+[ ${#sizes[@]} -gt 0 ] || sizes=(0 100000 1000000)
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+program=${program:-$build/app/kestrane}
+case "$program" in /*) ;; *) program="$root/$program" ;; esac
+
+if [ -z "${inside:-}" ]; then
+  cmake --build "$build" --target kestrane make_catalogue >/dev/null
+  # A private display, so that nothing shows on the desktop and no window
+  # manager delays the mapping; its number is searched from a random start,
+  # since other virtual displays may be starting at the same time.
+  exec xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1280x800x24 -nolisten tcp" \
+    "$0" --inside --build "$build" --program "$program" --runs "$runs" --planets "$planets" "${sizes[@]}"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# Median of the numbers on stdin; runs that failed are left out.
+median() { grep -E '^[0-9.]+$' | sort -n | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : "failed" }'; }
+
+# Milliseconds from launch until the main window is mapped and viewable, and
+# the peak resident set (VmHWM) in MiB a moment later.
+measure() {
+  local folder=$1 start now pid shown='' peak
+  start=$EPOCHREALTIME
+  (cd "$folder" && exec "$program") &
+  pid=$!
+  for _ in $(seq 1 6000); do
+    # A program that could not start (no display, say) is not waited for.
+    kill -0 "$pid" 2>/dev/null || break
+    if xwininfo -name "Kestrane 1.1" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+      now=$EPOCHREALTIME
+      shown=$(awk -v a="$start" -v b="$now" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
+      break
+    fi
+    sleep 0.005
+  done
+  sleep 0.3
+  peak=$(awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status" 2>/dev/null || echo '?')
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo "${shown:-failed} $peak"
+}
+
+printf '%-10s %12s %12s %14s\n' systems file_MB shown_ms peak_rss_MiB
+for size in "${sizes[@]}"; do
+  folder="$work/galaxy-$size"
+  mkdir -p "$folder"
+  "$build/tools/make_catalogue/make_catalogue" "$folder" "$size" "$planets" >/dev/null
+  cp -R "$root/sample/pics" "$root/sample/planetpics.dat" "$folder/"
+  file_mb=$(awk -v b="$(stat -c %s "$folder/systems.dat")" 'BEGIN { printf "%.1f", b / 1000000 }')
+  times=()
+  peaks=()
+  for _ in $(seq 1 "$runs"); do
+    read -r shown peak < <(measure "$folder")
+    times+=("$shown")
+    peaks+=("$peak")
+    printf '%-10s %12s %12s %14s\n' "$size" "$file_mb" "$shown" "$peak"
+  done
+  printf '%-10s %12s %12s %14s   (median)\n' "$size" "$file_mb" \
+    "$(printf '%s\n' "${times[@]}" | median)" "$(printf '%s\n' "${peaks[@]}" | median)"
+  rm -rf "$folder"
+done
