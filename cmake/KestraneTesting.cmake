@@ -17,7 +17,7 @@ function(kestrane_add_test)
   if(T_QT)
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test)
   else()
-    target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main GTest::gmock)
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
