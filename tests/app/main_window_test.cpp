@@ -316,8 +316,7 @@ private Q_SLOTS:
         Form1->AutoSysMapCheckBox->setChecked(true);
         QTest::mouseClick(Form1->TravelCalculatorButton, Qt::LeftButton);
         QVERIFY(TravelForm->isVisible());
-        auto* pick1 = TravelForm->findChild<QPushButton*>(QStringLiteral("PickSys1Button"));
-        QVERIFY(pick1 != nullptr);
+        auto* pick1 = testsupport::Control<QPushButton>(TravelForm, QStringLiteral("PickSys1Button"));
         QTest::mouseClick(pick1, Qt::LeftButton);
         QVERIFY(!TravelForm->isVisible());
         QCOMPARE(TravelForm->PickMode, 1);
@@ -331,15 +330,16 @@ private Q_SLOTS:
         QCOMPARE(TravelForm->PickMode, 0);
         QCOMPARE(TravelForm->StartIndex, 0);
         QVERIFY(!Form2->isVisible());
-        auto* name1 = TravelForm->findChild<QLineEdit*>(QStringLiteral("Sys1NameDisp"));
+        auto* name1 = testsupport::Control<QLineEdit>(TravelForm, QStringLiteral("Sys1NameDisp"));
         QCOMPARE(name1->text(), QStringLiteral("a"));
 
-        auto* pick2 = TravelForm->findChild<QPushButton*>(QStringLiteral("PickSys2Button"));
+        auto* pick2 = testsupport::Control<QPushButton>(TravelForm, QStringLiteral("PickSys2Button"));
         QTest::mouseClick(pick2, Qt::LeftButton);
         KestraneRun::ClickMap(250, 250);
         QCOMPARE(TravelForm->TargetIndex, 2);
-        QCOMPARE(TravelForm->findChild<QLineEdit*>(QStringLiteral("Sys2XDisp"))->text(), QStringLiteral("0"));
-        QCOMPARE(TravelForm->findChild<QLineEdit*>(QStringLiteral("Sys1XDisp"))->text(),
+        QCOMPARE(testsupport::Control<QLineEdit>(TravelForm, QStringLiteral("Sys2XDisp"))->text(),
+                 QStringLiteral("0"));
+        QCOMPARE(testsupport::Control<QLineEdit>(TravelForm, QStringLiteral("Sys1XDisp"))->text(),
                  QStringLiteral("-300"));
     }
 
@@ -450,11 +450,9 @@ private Q_SLOTS:
         QVERIFY(shown != -1);
         QVERIFY(Form2->isVisible());
         QVERIFY(!Form2->PlanetPicDisp->Picture().isNull());
-        QDir().mkpath(QStringLiteral(KESTRANE_SCREENSHOT_DIR));
-        const QString main = QStringLiteral(KESTRANE_SCREENSHOT_DIR "/main_window.png");
-        const QString viewer = QStringLiteral(KESTRANE_SCREENSHOT_DIR "/sample_viewer.png");
-        QVERIFY(Form1->grab().save(main));
-        QVERIFY(Form2->grab().save(viewer));
+        const QString main = testsupport::SaveScreenshot(*Form1, QStringLiteral("main_window"));
+        const QString viewer = testsupport::SaveScreenshot(*Form2, QStringLiteral("sample_viewer"));
+        QVERIFY(!main.isEmpty() && !viewer.isEmpty());
         qInfo("screenshots: %s %s", qPrintable(main), qPrintable(viewer));
     }
 };

@@ -2,6 +2,7 @@
 
 #include "catalogue/CSystem.h"
 #include "platform/Application.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,8 +30,11 @@ struct Calculator
         form->RunCreate();
     }
 
-    QLineEdit* Box(const QString& name) const { return form->findChild<QLineEdit*>(name); }
-    QPushButton* Button(const QString& name) const { return form->findChild<QPushButton*>(name); }
+    QLineEdit* Box(const QString& name) const { return testsupport::Control<QLineEdit>(form.get(), name); }
+    QPushButton* Button(const QString& name) const
+    {
+        return testsupport::Control<QPushButton>(form.get(), name);
+    }
 
     // Days, hours, minutes, seconds as the result boxes show them.
     QStringList Result() const
@@ -229,8 +233,7 @@ void TravelFormTest::controlsAsDrawn()
     Calculator c;
     c.form->Show();
     const QString name = QTest::currentDataTag();
-    auto* control = c.form->findChild<QWidget*>(name);
-    QVERIFY(control != nullptr);
+    auto* control = testsupport::Control(c.form.get(), name);
     QCOMPARE(control->parentWidget()->objectName(), parent);
     // A label may run wider than drawn so that its caption shows whole.
     QCOMPARE(control->pos(), geometry.topLeft());
@@ -612,17 +615,9 @@ void TravelFormTest::screenshotAfterAComputation()
 
     const QImage shot = c.form->grab().toImage();
     QCOMPARE(shot.size() / shot.devicePixelRatio(), QSize(537, 312));
-    QVERIFY(QDir().mkpath(KESTRANE_SCREENSHOT_DIR));
-    const QString path = QString(KESTRANE_SCREENSHOT_DIR) + "/travel_form.png";
-    QVERIFY(shot.save(path));
-    QVERIFY(QImage(path).size() == shot.size());
+    QVERIFY(!testsupport::SaveScreenshot(*c.form, QStringLiteral("travel_form")).isEmpty());
 }
 
-int main(int argc, char** argv)
-{
-    platform::Application app(argc, argv);
-    TravelFormTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+KESTRANE_TEST_MAIN(TravelFormTest)
 
 #include "travel_form_test.moc"

@@ -516,19 +516,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(!form.PlanetPicDisp->Picture().isNull());
 
-        const QString dir = QStringLiteral(KESTRANE_SCREENSHOT_DIR);
-        QVERIFY(QDir().mkpath(dir));
-        QVERIFY(form.grab().save(dir + QStringLiteral("/viewer.png")));
+        QVERIFY(!testsupport::SaveScreenshot(form, QStringLiteral("viewer")).isEmpty());
         form.Hide();
     }
 };
 
-int main(int argc, char** argv)
-{
-    platform::Application app(argc, argv);
-    app.SetTitle(QStringLiteral("Kestrane"));
-    ViewerWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+KESTRANE_TEST_MAIN(ViewerWindowTest)
 
 #include "viewer_window_test.moc"
