@@ -566,11 +566,17 @@ inline std::string CheckSaveLoadSave(const uint8_t* data, std::size_t size)
         shapes.push_back(std::move(s));
     }
 
+    // Enough rounds to fill the writer's buffer a few times, not many more.
+    std::size_t roundBytes = 1;
+    for (const Shape& s : shapes)
+        roundBytes += s.name.size() + s.description.size() + 40;
+    const std::size_t rounds = std::min(copies, 1 + (std::size_t{3} << 20) / roundBytes);
+
     std::string saved;
     std::string again;
     if (planets) {
         CPlanet_List list;
-        for (std::size_t c = 0; c < copies; ++c)
+        for (std::size_t c = 0; c < rounds; ++c)
             for (const Shape& s : shapes)
                 list.Add(s.id, s.name.c_str(), s.description.c_str(), s.x, s.y, s.systemId, s.type);
         if (!list.Save(first.c_str()))
@@ -592,7 +598,7 @@ inline std::string CheckSaveLoadSave(const uint8_t* data, std::size_t size)
             return "the second Save failed";
     } else {
         CSystem_List list;
-        for (std::size_t c = 0; c < copies; ++c)
+        for (std::size_t c = 0; c < rounds; ++c)
             for (const Shape& s : shapes)
                 list.Add(s.id, s.name.c_str(), s.description.c_str(), s.x, s.y);
         if (!list.Save(first.c_str()))
