@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <random>
+
 namespace {
 
 constexpr int32_t kBlack = 0;
@@ -29,6 +31,22 @@ const QByteArray kThreeSystems = "|2|100|100|b|Second\\nline two|1|-300|200|a|Fi
 QString Text(QLabel* label)
 {
     return label->text();
+}
+
+// The hit test as defined: the first system in list order whose 5 by 5
+// square, centred on (250 + x / 2, 250 - y / 2) with the halves truncated,
+// holds the pixel.
+int32_t ScanForHit(const CSystem_List& systems, int x, int y)
+{
+    const int dx = x - 250;
+    const int dy = 250 - y;
+    for (int32_t i = 0; i < systems.GetCount(); ++i) {
+        const int hx = systems.GetX(i) / 2;
+        const int hy = systems.GetY(i) / 2;
+        if (hx - 2 <= dx && dx <= hx + 2 && hy - 2 <= dy && dy <= hy + 2)
+            return i;
+    }
+    return -1;
 }
 
 } // namespace
@@ -161,6 +179,34 @@ private Q_SLOTS:
                 QVERIFY2(i >= 0, qPrintable(QStringLiteral("%1,%2").arg(c.x).arg(c.y)));
                 QCOMPARE(QString::fromLatin1(Form1->Systems.GetName(i)), QString::fromLatin1(c.name));
             }
+        }
+    }
+
+    void everyPixelHitsWhatAPlainScanHits()
+    {
+        // Crowded random catalogues (overlapping squares, equal names, the
+        // map's edges), compared with the plain scan on every pixel of the
+        // map and a margin around it, where the scan is the only way.
+        std::mt19937 random(1234);
+        for (int round = 0; round < 2; ++round) {
+            QByteArray file;
+            for (int i = 1; i <= 60; ++i) {
+                const int spread = i % 3 == 0 ? 1001 : 41;
+                const int x = static_cast<int>(random() % static_cast<unsigned>(spread)) - spread / 2;
+                const int y = i % 7 == 0
+                                  ? 500 * (i % 2 == 0 ? 1 : -1)
+                                  : static_cast<int>(random() % static_cast<unsigned>(spread)) - spread / 2;
+                file += "|" + QByteArray::number(i) + "|" + QByteArray::number(x) + "|" +
+                        QByteArray::number(y) + "|" + QByteArray(1, static_cast<char>('a' + random() % 4)) +
+                        "||";
+            }
+            KestraneRun run(file);
+            for (int y = -3; y < 503; ++y)
+                for (int x = -3; x < 503; ++x) {
+                    const int32_t hit = Form1->PickSystemAt(x, y);
+                    if (hit != ScanForHit(Form1->Systems, x, y))
+                        QFAIL(qPrintable(QStringLiteral("pixel %1,%2 hits %3").arg(x).arg(y).arg(hit)));
+                }
         }
     }
 
