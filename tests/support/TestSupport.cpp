@@ -47,6 +47,27 @@ void FailMissingControl(const QObject* window, const QString& name, const char* 
     throw ControlMissing(message.toStdString());
 }
 
+QStringList OverlappingControls(const QWidget& window)
+{
+    QStringList found;
+    const auto named = [](const QWidget* w) {
+        return !w->objectName().isEmpty() && !w->objectName().startsWith(QStringLiteral("qt_"));
+    };
+    const QList<QWidget*> all = window.findChildren<QWidget*>();
+    for (const QWidget* a : all) {
+        if (!a->isVisible() || a->isWindow() || !named(a) || a->parentWidget() == nullptr)
+            continue;
+        if (!a->parentWidget()->rect().contains(a->geometry()))
+            found << a->objectName() + QStringLiteral("/outside");
+        for (const QWidget* b : all) {
+            if (a < b && b->isVisible() && !b->isWindow() && named(b) &&
+                b->parentWidget() == a->parentWidget() && a->geometry().intersects(b->geometry()))
+                found << a->objectName() + QLatin1Char('/') + b->objectName();
+        }
+    }
+    return found;
+}
+
 QString SaveScreenshot(QWidget& widget, const QString& name)
 {
     const QString folder = QStringLiteral(KESTRANE_SCREENSHOT_DIR);

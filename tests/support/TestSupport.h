@@ -55,6 +55,11 @@ template <typename T = QWidget> T* Control(const QObject* window, const QString&
     return control;
 }
 
+// Pairs of visible controls with the same parent whose rectangles overlap,
+// and controls that reach outside their parent, as "A/B" and "A/outside":
+// what a caption that outgrew its room, or a misplaced control, looks like.
+QStringList OverlappingControls(const QWidget& window);
+
 // Saves a picture of widget as name.png in the screenshot folder for people
 // to look at, and checks that the file holds what the widget shows: read back
 // pixel for pixel, and not one flat colour. Returns the path; empty (with the
