@@ -566,11 +566,12 @@ inline std::string CheckSaveLoadSave(const uint8_t* data, std::size_t size)
         shapes.push_back(std::move(s));
     }
 
-    // Enough rounds to fill the writer's buffer a few times, not many more.
+    // Enough rounds to run a little past the writer's 1 MiB buffer, no more:
+    // each round costs the fuzzer time.
     std::size_t roundBytes = 1;
     for (const Shape& s : shapes)
         roundBytes += s.name.size() + s.description.size() + 40;
-    const std::size_t rounds = std::min(copies, 1 + (std::size_t{3} << 20) / roundBytes);
+    const std::size_t rounds = std::min(copies, 1 + (std::size_t{5} << 18) / roundBytes);
 
     std::string saved;
     std::string again;
