@@ -17,10 +17,14 @@ function(kestrane_add_test)
   if(T_QT)
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test)
   else()
-    target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main GTest::gmock)
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
+  endif()
+  set(environment "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${KESTRANE_XDG_RUNTIME};SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  if(T_QT)
+    # Qt's libraries keep no frame pointers: only the slow unwinder sees past
+    # them to the Qt functions that the leak suppressions name.
+    list(APPEND environment "ASAN_OPTIONS=fast_unwind_on_malloc=0")
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set_tests_properties(${T_NAME} PROPERTIES
-    TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${KESTRANE_XDG_RUNTIME};SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 300 ENVIRONMENT "${environment}")
 endfunction()

@@ -45,11 +45,17 @@ if [ "$fuzz_seconds" != "0" ]; then
     corpus="$fdir/corpus/$name"
     mkdir -p "$corpus"
     seeds="$root/tests/fuzz/seeds/${name#fuzz_}"
+    # Catalogue files need room for a few records with descriptions of up to
+    # 4095 bytes; the other inputs are small.
+    case "$name" in
+      fuzz_catalogue_reference|fuzz_systems_load|fuzz_planets_load) max_len=20000 ;;
+      *) max_len=4096 ;;
+    esac
     echo "==> $name for ${fuzz_seconds}s"
     if [ -d "$seeds" ]; then
-      "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" "$seeds"
+      "$fuzzer" -max_total_time="$fuzz_seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 "$corpus" "$seeds"
     else
-      "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 "$corpus"
+      "$fuzzer" -max_total_time="$fuzz_seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 "$corpus"
     fi
   done
 fi

@@ -118,6 +118,12 @@ public:
         return device != 0 && SDL_GetQueuedAudioSize(device) > 0;
     }
 
+    int32_t Waiting()
+    {
+        const std::lock_guard lock(mutex);
+        return device != 0 ? static_cast<int32_t>(SDL_GetQueuedAudioSize(device)) : 0;
+    }
+
 private:
     bool StartAudio()
     {
@@ -210,6 +216,11 @@ const void* LastSoundPlayed()
 bool SoundIsPlaying()
 {
     return Output().Playing();
+}
+
+int32_t SoundBytesWaiting()
+{
+    return Output().Waiting();
 }
 
 void SoundShutdown()

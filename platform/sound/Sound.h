@@ -16,6 +16,9 @@ int32_t SoundPlayCount();
 const void* LastSoundPlayed();
 // Whether samples of the last sound still wait to be played.
 bool SoundIsPlaying();
+// How many bytes of the last sound, as the device takes them, still wait to be
+// played: falls while a sound plays, and is whole again when one restarts.
+int32_t SoundBytesWaiting();
 
 // Closes the audio device and SDL's audio. Runs by itself at exit; tests call it
 // to start afresh. The next PlaySoundMemory opens everything again.

@@ -93,14 +93,3 @@ private:
     std::unique_ptr<testsupport::MessageBoxAnswerer> answerer_ =
         std::make_unique<testsupport::MessageBoxAnswerer>();
 };
-
-// Test programs that need the application's exception report run with the
-// real application object.
-#define KESTRANE_TEST_MAIN(TestClass)                                                                        \
-    int main(int argc, char** argv)                                                                          \
-    {                                                                                                        \
-        platform::Application app(argc, argv);                                                               \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
-        TestClass test;                                                                                      \
-        return QTest::qExec(&test, argc, argv);                                                              \
-    }

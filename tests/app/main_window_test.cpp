@@ -17,8 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cstdlib>
 #include <utility>
+#include <random>
 
 namespace {
 
@@ -32,6 +32,22 @@ const QByteArray kThreeSystems = "|2|100|100|b|Second\\nline two|1|-300|200|a|Fi
 QString Text(QLabel* label)
 {
     return label->text();
+}
+
+// The hit test as defined: the first system in list order whose 5 by 5
+// square, centred on (250 + x / 2, 250 - y / 2) with the halves truncated,
+// holds the pixel.
+int32_t ScanForHit(const CSystem_List& systems, int x, int y)
+{
+    const int dx = x - 250;
+    const int dy = 250 - y;
+    for (int32_t i = 0; i < systems.GetCount(); ++i) {
+        const int hx = systems.GetX(i) / 2;
+        const int hy = systems.GetY(i) / 2;
+        if (hx - 2 <= dx && dx <= hx + 2 && hy - 2 <= dy && dy <= hy + 2)
+            return i;
+    }
+    return -1;
 }
 
 } // namespace
@@ -167,7 +183,7 @@ private Q_SLOTS:
         }
     }
 
-    void crowdedMapsMatchTheDotsAndSquaresOneByOne()
+    void crowdedMapsPaintEverySystemsDot()
     {
         // Systems piled on each other, odd and negative coordinates, and the
         // four corners of the galaxy; names out of order so that list order
@@ -197,28 +213,33 @@ private Q_SLOTS:
         for (int32_t i = 0; i < systems.GetCount(); ++i)
             PaintDot(MapColumn(systems.GetX(i)), MapRow(systems.GetY(i)), 1, painted, kRed);
         QVERIFY(Form1->GalaxyPicDisp->Picture().convertToFormat(QImage::Format_RGB32) == painted);
+    }
 
-        const auto firstHit = [&systems](int X, int Y) {
-            for (int32_t i = 0; i < systems.GetCount(); ++i) {
-                const int hx = 250 + systems.GetX(i) / 2;
-                const int hy = 250 - systems.GetY(i) / 2;
-                if (std::abs(X - hx) <= 2 && std::abs(Y - hy) <= 2)
-                    return i;
+    void everyPixelHitsWhatAPlainScanHits()
+    {
+        // Crowded random catalogues (overlapping squares, equal names, the
+        // map's edges), compared with the plain scan on every pixel of the
+        // map and a margin around it, where the scan is the only way.
+        std::mt19937 random(1234);
+        for (int round = 0; round < 2; ++round) {
+            QByteArray file;
+            for (int i = 1; i <= 60; ++i) {
+                const int spread = i % 3 == 0 ? 1001 : 41;
+                const int x = static_cast<int>(random() % static_cast<unsigned>(spread)) - spread / 2;
+                const int y = i % 7 == 0
+                                  ? 500 * (i % 2 == 0 ? 1 : -1)
+                                  : static_cast<int>(random() % static_cast<unsigned>(spread)) - spread / 2;
+                file += "|" + QByteArray::number(i) + "|" + QByteArray::number(x) + "|" +
+                        QByteArray::number(y) + "|" + QByteArray(1, static_cast<char>('a' + random() % 4)) +
+                        "||";
             }
-            return -1;
-        };
-        const auto check = [&](int X, int Y) {
-            QVERIFY2(Form1->PickSystemAt(X, Y) == firstHit(X, Y),
-                     qPrintable(QStringLiteral("%1,%2").arg(X).arg(Y)));
-        };
-        for (int Y = 220; Y < 250; ++Y)
-            for (int X = 228; X < 250; ++X)
-                check(X, Y);
-        for (int k = 0; k < 6; ++k) {
-            check(k, k);
-            check(499 - k, 499 - k);
-            check(k, 499 - k);
-            check(499 - k, k);
+            KestraneRun run(file);
+            for (int y = -3; y < 503; ++y)
+                for (int x = -3; x < 503; ++x) {
+                    const int32_t hit = Form1->PickSystemAt(x, y);
+                    if (hit != ScanForHit(Form1->Systems, x, y))
+                        QFAIL(qPrintable(QStringLiteral("pixel %1,%2 hits %3").arg(x).arg(y).arg(hit)));
+                }
         }
     }
 
@@ -404,8 +425,7 @@ private Q_SLOTS:
         Form1->AutoSysMapCheckBox->setChecked(true);
         QTest::mouseClick(Form1->TravelCalculatorButton, Qt::LeftButton);
         QVERIFY(TravelForm->isVisible());
-        auto* pick1 = TravelForm->findChild<QPushButton*>(QStringLiteral("PickSys1Button"));
-        QVERIFY(pick1 != nullptr);
+        auto* pick1 = testsupport::Control<QPushButton>(TravelForm, QStringLiteral("PickSys1Button"));
         QTest::mouseClick(pick1, Qt::LeftButton);
         QVERIFY(!TravelForm->isVisible());
         QCOMPARE(TravelForm->PickMode, 1);
@@ -419,15 +439,16 @@ private Q_SLOTS:
         QCOMPARE(TravelForm->PickMode, 0);
         QCOMPARE(TravelForm->StartIndex, 0);
         QVERIFY(!Form2->isVisible());
-        auto* name1 = TravelForm->findChild<QLineEdit*>(QStringLiteral("Sys1NameDisp"));
+        auto* name1 = testsupport::Control<QLineEdit>(TravelForm, QStringLiteral("Sys1NameDisp"));
         QCOMPARE(name1->text(), QStringLiteral("a"));
 
-        auto* pick2 = TravelForm->findChild<QPushButton*>(QStringLiteral("PickSys2Button"));
+        auto* pick2 = testsupport::Control<QPushButton>(TravelForm, QStringLiteral("PickSys2Button"));
         QTest::mouseClick(pick2, Qt::LeftButton);
         KestraneRun::ClickMap(250, 250);
         QCOMPARE(TravelForm->TargetIndex, 2);
-        QCOMPARE(TravelForm->findChild<QLineEdit*>(QStringLiteral("Sys2XDisp"))->text(), QStringLiteral("0"));
-        QCOMPARE(TravelForm->findChild<QLineEdit*>(QStringLiteral("Sys1XDisp"))->text(),
+        QCOMPARE(testsupport::Control<QLineEdit>(TravelForm, QStringLiteral("Sys2XDisp"))->text(),
+                 QStringLiteral("0"));
+        QCOMPARE(testsupport::Control<QLineEdit>(TravelForm, QStringLiteral("Sys1XDisp"))->text(),
                  QStringLiteral("-300"));
     }
 
@@ -538,11 +559,9 @@ private Q_SLOTS:
         QVERIFY(shown != -1);
         QVERIFY(Form2->isVisible());
         QVERIFY(!Form2->PlanetPicDisp->Picture().isNull());
-        QDir().mkpath(QStringLiteral(KESTRANE_SCREENSHOT_DIR));
-        const QString main = QStringLiteral(KESTRANE_SCREENSHOT_DIR "/main_window.png");
-        const QString viewer = QStringLiteral(KESTRANE_SCREENSHOT_DIR "/sample_viewer.png");
-        QVERIFY(Form1->grab().save(main));
-        QVERIFY(Form2->grab().save(viewer));
+        const QString main = testsupport::SaveScreenshot(*Form1, QStringLiteral("main_window"));
+        const QString viewer = testsupport::SaveScreenshot(*Form2, QStringLiteral("sample_viewer"));
+        QVERIFY(!main.isEmpty() && !viewer.isEmpty());
         qInfo("screenshots: %s %s", qPrintable(main), qPrintable(viewer));
     }
 };

@@ -354,16 +354,19 @@ private Q_SLOTS:
         const int32_t before = SoundPlayCount();
 
         KestraneRun::ClickMap(kOnOrigin.x(), kOnOrigin.y());
-        QVERIFY(SoundIsPlaying());
-        QTest::qWait(1200);
+        const int32_t whole = SoundBytesWaiting();
+        QVERIFY(whole > 0);
+        // Hit again once more than half of the first sound has played: a
+        // restart brings the waiting bytes back to the whole sound; no new
+        // sound leaves them below half, one queued behind the rest of the
+        // first takes them above the whole.
+        QTRY_VERIFY_WITH_TIMEOUT(SoundBytesWaiting() < whole / 2, 10000);
         QVERIFY(SoundIsPlaying());
         KestraneRun::ClickMap(kOnOrigin.x(), kOnOrigin.y());
         QCOMPARE(SoundPlayCount() - before, 2);
-        // 2.4 s after the first hit its 2 s sound would be over: only the
-        // second one, started afresh, can still be playing.
-        QTest::qWait(1200);
-        QVERIFY(SoundIsPlaying());
-        QTRY_VERIFY_WITH_TIMEOUT(!SoundIsPlaying(), 5000);
+        QVERIFY(SoundBytesWaiting() > whole / 2);
+        QVERIFY(SoundBytesWaiting() <= whole);
+        QTRY_VERIFY_WITH_TIMEOUT(!SoundIsPlaying(), 10000);
         QCOMPARE(SoundPlayCount() - before, 2);
     }
 };

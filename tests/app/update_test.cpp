@@ -125,8 +125,7 @@ private Q_SLOTS:
 
             const QStringList reports = run.Reports().texts.mid(reportsBefore);
             QCOMPARE(reports.size(), 1);
-            QVERIFY2(reports.first().startsWith(QString::fromLatin1(c.report).left(40)),
-                     qPrintable(reports.first()));
+            QCOMPARE(reports.first(), QString::fromLatin1(c.report));
             QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat")) == kLocalSystems, c.systemsKept);
             QCOMPARE(testsupport::ReadFile(QStringLiteral("planets.dat")) == kLocalPlanets, c.planetsKept);
             QCOMPARE(Form1->SystemList->count(), c.systemsKept ? 1 : 2);

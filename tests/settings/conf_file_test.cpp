@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -41,6 +42,23 @@ void WriteBytes(const fs::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Saves in a child process that, when the tests run as root (for whom
+// permissions do not hold), first becomes an unprivileged user.
+bool SaveWithoutPrivileges(const ConfFile& conf, const fs::path& file)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        ::_exit(conf.Save(file.c_str()) ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 3) << "could not drop privileges";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
 }
 
 class ConfFileTest : public ::testing::Test
@@ -279,23 +297,27 @@ TEST_F(ConfFileTest, FailedSaveKeepsTheOldFile)
 
 TEST_F(ConfFileTest, SaveLeavesReadOnlyFilesAloneAndRewritesInReadOnlyFolders)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the superuser";
     const std::string old = "EnableSound=1\r\n";
     ConfFile conf;
     conf.Add("EnableSound", "0");
     const fs::path file = dir / "config.conf";
     WriteBytes(file, old);
     // A read-only file stays, even in a folder that could take a new one.
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-    EXPECT_FALSE(conf.Save(file.c_str()));
+    EXPECT_FALSE(SaveWithoutPrivileges(conf, file));
     EXPECT_EQ(ReadBytes(file), old);
     // A folder that takes no new file: the file itself is rewritten.
-    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
-    EXPECT_TRUE(conf.Save(file.c_str()));
+    EXPECT_TRUE(SaveWithoutPrivileges(conf, file));
     EXPECT_EQ(ReadBytes(file), "EnableSound=0\r\n");
+    WriteBytes(file, old);
     EXPECT_EQ(FolderListing(), std::vector<std::string>{"config.conf"});
+    // With both writable the same user saves: the permissions were the reason.
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    EXPECT_TRUE(SaveWithoutPrivileges(conf, file));
+    EXPECT_EQ(ReadBytes(file), "EnableSound=0\r\n");
 }
 
 } // namespace

@@ -23,7 +23,7 @@ const QByteArray kSystems = "|1|0|0|Origin||";
 
 platform::CheckBox* Box(const char* name)
 {
-    return PrefForm->findChild<platform::CheckBox*>(QString::fromLatin1(name));
+    return testsupport::Control<platform::CheckBox>(PrefForm, QString::fromLatin1(name));
 }
 
 void ClickBox(platform::CheckBox* box, Qt::MouseButton button = Qt::LeftButton)
@@ -120,14 +120,16 @@ private Q_SLOTS:
         ClickBox(Box("ShowClickedCheckBox"));
         ClickBox(Box("EasyCheckBox"));
         const int beeps = platform::BeepCount();
-        QTest::mouseClick(PrefForm->findChild<QPushButton*>(QStringLiteral("SaveButton")), Qt::LeftButton);
+        QTest::mouseClick(testsupport::Control<QPushButton>(PrefForm, QStringLiteral("SaveButton")),
+                          Qt::LeftButton);
         QCOMPARE(platform::BeepCount(), beeps + 1);
         QVERIFY(PrefForm->isVisible());
         QCOMPARE(testsupport::ReadFile(QStringLiteral("config.conf")),
                  QByteArray("EnableSound=0\r\nStartingSound=start.wav\r\nEnableAutoEnlightMapAtStartup=1\r\n"
                             "ClickOnMapSound=click.wav\r\nEnableAutoSystemMapAtStartup=1\r\n"));
         ClickBox(Box("EasyCheckBox"));
-        QTest::mouseClick(PrefForm->findChild<QPushButton*>(QStringLiteral("SaveButton")), Qt::LeftButton);
+        QTest::mouseClick(testsupport::Control<QPushButton>(PrefForm, QStringLiteral("SaveButton")),
+                          Qt::LeftButton);
         QCOMPARE(testsupport::ReadFile(QStringLiteral("config.conf")),
                  QByteArray("EnableSound=0\r\nStartingSound=start.wav\r\nEnableAutoEnlightMapAtStartup=0\r\n"
                             "ClickOnMapSound=click.wav\r\nEnableAutoSystemMapAtStartup=1\r\n"));
@@ -137,7 +139,8 @@ private Q_SLOTS:
     {
         KestraneRun run(kSystems);
         PrefForm->Show();
-        QTest::mouseClick(PrefForm->findChild<QPushButton*>(QStringLiteral("SaveButton")), Qt::LeftButton);
+        QTest::mouseClick(testsupport::Control<QPushButton>(PrefForm, QStringLiteral("SaveButton")),
+                          Qt::LeftButton);
         QCOMPARE(testsupport::ReadFile(QStringLiteral("config.conf")),
                  QByteArray("EnableAutoSystemMapAtStartup=0\r\nEnableAutoEnlightMapAtStartup=0\r\n"));
     }
@@ -209,7 +212,8 @@ private Q_SLOTS:
         QVERIFY(!PrefForm->isVisible());
         QVERIFY(Form1->isEnabled());
         PrefForm->Show();
-        QTest::mouseClick(PrefForm->findChild<QPushButton*>(QStringLiteral("CloseButton")), Qt::LeftButton);
+        QTest::mouseClick(testsupport::Control<QPushButton>(PrefForm, QStringLiteral("CloseButton")),
+                          Qt::LeftButton);
         QVERIFY(!PrefForm->isVisible());
         QVERIFY(Form1->isEnabled());
     }
@@ -219,14 +223,14 @@ private Q_SLOTS:
         KestraneRun run(kSystems);
         AboutBox->Show();
         QCOMPARE(AboutBox->windowTitle(), QStringLiteral("About"));
-        QCOMPARE(AboutBox->findChild<QLabel*>(QStringLiteral("ProductName"))->text(),
+        QCOMPARE(testsupport::Control<QLabel>(AboutBox, QStringLiteral("ProductName"))->text(),
                  QStringLiteral("Kestrane 1.1 "));
         const QRegularExpression authorLine(QStringLiteral("^- \\S.*\\S   \\(\\S+ , \\S.*\\)$"));
         for (const char* name : {"Label2", "Label4", "Label3"}) {
-            const QString line = AboutBox->findChild<QLabel*>(QString::fromLatin1(name))->text();
+            const QString line = testsupport::Control<QLabel>(AboutBox, QString::fromLatin1(name))->text();
             QVERIFY2(authorLine.match(line).hasMatch(), qPrintable(line));
         }
-        auto* memo = AboutBox->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+        auto* memo = testsupport::Control<QPlainTextEdit>(AboutBox, QStringLiteral("Memo1"));
         QVERIFY(memo->isReadOnly());
         const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 2);
@@ -237,7 +241,7 @@ private Q_SLOTS:
             QStringLiteral(" to ensure that a new and fixed version will be available soon.")));
         QTest::keyClicks(memo, QStringLiteral("x"));
         QCOMPARE(memo->toPlainText().split(QLatin1Char('\n')).size(), 2);
-        QVERIFY(!AboutBox->findChild<QLabel*>(QStringLiteral("ProgramIcon"))->pixmap().isNull());
+        QVERIFY(!testsupport::Control<QLabel>(AboutBox, QStringLiteral("ProgramIcon"))->pixmap().isNull());
     }
 
     void enterClosesTheAboutBox()
@@ -255,9 +259,8 @@ private Q_SLOTS:
         KestraneRun run(kSystems, {}, "EnableAutoSystemMapAtStartup=1\r\n");
         PrefForm->Show();
         AboutBox->Show();
-        QDir().mkpath(QStringLiteral(KESTRANE_SCREENSHOT_DIR));
-        QVERIFY(PrefForm->grab().save(QStringLiteral(KESTRANE_SCREENSHOT_DIR "/preferences.png")));
-        QVERIFY(AboutBox->grab().save(QStringLiteral(KESTRANE_SCREENSHOT_DIR "/about.png")));
+        QVERIFY(!testsupport::SaveScreenshot(*PrefForm, QStringLiteral("preferences")).isEmpty());
+        QVERIFY(!testsupport::SaveScreenshot(*AboutBox, QStringLiteral("about")).isEmpty());
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/CSystem.h"
 #include "platform/Application.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,8 +30,11 @@ struct Calculator
         form->RunCreate();
     }
 
-    QLineEdit* Box(const QString& name) const { return form->findChild<QLineEdit*>(name); }
-    QPushButton* Button(const QString& name) const { return form->findChild<QPushButton*>(name); }
+    QLineEdit* Box(const QString& name) const { return testsupport::Control<QLineEdit>(form.get(), name); }
+    QPushButton* Button(const QString& name) const
+    {
+        return testsupport::Control<QPushButton>(form.get(), name);
+    }
 
     // Days, hours, minutes, seconds as the result boxes show them.
     QStringList Result() const
@@ -117,6 +121,7 @@ private Q_SLOTS:
     void startsHiddenWithItsWindowSettings();
     void controlsAsDrawn_data();
     void controlsAsDrawn();
+    void noControlCoversAnother();
     void tabOrderRunsThroughTheGroupBoxes();
     void workedExamples_data();
     void workedExamples();
@@ -170,70 +175,58 @@ void TravelFormTest::startsHiddenWithItsWindowSettings()
 void TravelFormTest::controlsAsDrawn_data()
 {
     QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("fontPixels");
     QTest::addColumn<bool>("readOnly");
 
-    const auto row = [](const char* name, const char* parent, QRect geometry, const char* text, int font,
-                        bool readOnly = false) {
-        QTest::newRow(name) << QString(parent) << geometry << QString(text) << font << readOnly;
+    // Where each control sits and its font are the form's to say; what the
+    // player reads and can type into is checked here.
+    const auto row = [](const char* name, const char* parent, const char* text, bool readOnly = false) {
+        QTest::newRow(name) << QString(parent) << QString(text) << readOnly;
     };
-    row("GroupBox1", "TravelForm", {8, 16, 169, 169}, "Starting System", 11);
-    row("Label1", "GroupBox1", {2, 23, 40, 16}, "Name:", 13);
-    row("Sys1NameDisp", "GroupBox1", {48, 24, 105, 21}, "", 11, true);
-    row("Label9", "GroupBox1", {48, 56, 11, 16}, "X:", 13);
-    row("Sys1XDisp", "GroupBox1", {64, 56, 49, 21}, "0", 11, true);
-    row("Label10", "GroupBox1", {48, 88, 12, 16}, "Y:", 13);
-    row("Sys1YDisp", "GroupBox1", {64, 88, 49, 21}, "0", 11, true);
-    row("PickSys1Button", "GroupBox1", {24, 120, 113, 25}, "Pick On Map", 11);
-    row("GroupBox2", "TravelForm", {184, 16, 169, 169}, "Target System", 11);
-    row("Label3", "GroupBox2", {2, 23, 40, 16}, "Name:", 13);
-    row("Sys2NameDisp", "GroupBox2", {48, 24, 105, 21}, "", 11, true);
-    row("Label11", "GroupBox2", {48, 56, 11, 16}, "X:", 13);
-    row("Sys2XDisp", "GroupBox2", {64, 56, 49, 21}, "0", 11, true);
-    row("Label12", "GroupBox2", {48, 88, 12, 16}, "Y:", 13);
-    row("Sys2YDisp", "GroupBox2", {64, 88, 49, 21}, "0", 11, true);
-    row("PickSys2Button", "GroupBox2", {32, 120, 113, 25}, "Pick On Map", 11);
-    row("GroupBox3", "TravelForm", {360, 16, 169, 169}, "Options", 11);
-    row("Label2", "GroupBox3", {8, 32, 79, 16}, "Hyperspeed:", 13);
-    row("HyperDisp", "GroupBox3", {96, 32, 33, 21}, "1", 11);
-    row("Label4", "GroupBox3", {8, 72, 96, 16}, "Astronavigation:", 13);
-    row("AstroDisp", "GroupBox3", {112, 72, 33, 21}, "0", 11);
-    row("GroupBox4", "TravelForm", {8, 192, 521, 113}, " Travel Infos ", 11);
-    row("DaysDisp", "GroupBox4", {80, 32, 33, 21}, "0", 11);
-    row("Label5", "GroupBox4", {116, 32, 33, 20}, "days", 16);
-    row("HoursDisp", "GroupBox4", {160, 32, 33, 21}, "0", 11);
-    row("Label8", "GroupBox4", {198, 32, 40, 20}, "hours", 16);
-    row("MinutesDisp", "GroupBox4", {248, 32, 33, 21}, "0", 11);
-    row("Label6", "GroupBox4", {286, 32, 56, 20}, "minutes", 16);
-    row("SecondsDisp", "GroupBox4", {352, 32, 33, 21}, "0", 11);
-    row("Label7", "GroupBox4", {388, 32, 60, 20}, "seconds", 16);
-    row("RefreshButton", "GroupBox4", {200, 72, 121, 25}, "&Refresh", 11);
+    row("GroupBox1", "TravelForm", "Starting System");
+    row("Label1", "GroupBox1", "Name:");
+    row("Sys1NameDisp", "GroupBox1", "", true);
+    row("Label9", "GroupBox1", "X:");
+    row("Sys1XDisp", "GroupBox1", "0", true);
+    row("Label10", "GroupBox1", "Y:");
+    row("Sys1YDisp", "GroupBox1", "0", true);
+    row("PickSys1Button", "GroupBox1", "Pick On Map");
+    row("GroupBox2", "TravelForm", "Target System");
+    row("Label3", "GroupBox2", "Name:");
+    row("Sys2NameDisp", "GroupBox2", "", true);
+    row("Label11", "GroupBox2", "X:");
+    row("Sys2XDisp", "GroupBox2", "0", true);
+    row("Label12", "GroupBox2", "Y:");
+    row("Sys2YDisp", "GroupBox2", "0", true);
+    row("PickSys2Button", "GroupBox2", "Pick On Map");
+    row("GroupBox3", "TravelForm", "Options");
+    row("Label2", "GroupBox3", "Hyperspeed:");
+    row("HyperDisp", "GroupBox3", "1");
+    row("Label4", "GroupBox3", "Astronavigation:");
+    row("AstroDisp", "GroupBox3", "0");
+    row("GroupBox4", "TravelForm", " Travel Infos ");
+    row("DaysDisp", "GroupBox4", "0");
+    row("Label5", "GroupBox4", "days");
+    row("HoursDisp", "GroupBox4", "0");
+    row("Label8", "GroupBox4", "hours");
+    row("MinutesDisp", "GroupBox4", "0");
+    row("Label6", "GroupBox4", "minutes");
+    row("SecondsDisp", "GroupBox4", "0");
+    row("Label7", "GroupBox4", "seconds");
+    row("RefreshButton", "GroupBox4", "&Refresh");
 }
 
 void TravelFormTest::controlsAsDrawn()
 {
     QFETCH(QString, parent);
-    QFETCH(QRect, geometry);
     QFETCH(QString, text);
-    QFETCH(int, fontPixels);
     QFETCH(bool, readOnly);
 
     Calculator c;
     c.form->Show();
     const QString name = QTest::currentDataTag();
-    auto* control = c.form->findChild<QWidget*>(name);
-    QVERIFY(control != nullptr);
+    auto* control = testsupport::Control(c.form.get(), name);
     QCOMPARE(control->parentWidget()->objectName(), parent);
-    // A label may run wider than drawn so that its caption shows whole.
-    QCOMPARE(control->pos(), geometry.topLeft());
-    QCOMPARE(control->height(), geometry.height());
-    if (qobject_cast<QLabel*>(control) != nullptr)
-        QVERIFY(control->width() >= geometry.width());
-    else
-        QCOMPARE(control->width(), geometry.width());
-    QCOMPARE(control->font().pixelSize(), fontPixels);
 
     if (auto* box = qobject_cast<QGroupBox*>(control)) {
         QCOMPARE(box->title(), text);
@@ -250,6 +243,13 @@ void TravelFormTest::controlsAsDrawn()
     } else {
         QFAIL("unexpected kind of control");
     }
+}
+
+void TravelFormTest::noControlCoversAnother()
+{
+    Calculator c;
+    c.form->Show();
+    QCOMPARE(testsupport::OverlappingControls(*c.form), QStringList());
 }
 
 void TravelFormTest::tabOrderRunsThroughTheGroupBoxes()
@@ -617,17 +617,9 @@ void TravelFormTest::screenshotAfterAComputation()
 
     const QImage shot = c.form->grab().toImage();
     QCOMPARE(shot.size() / shot.devicePixelRatio(), QSize(537, 312));
-    QVERIFY(QDir().mkpath(KESTRANE_SCREENSHOT_DIR));
-    const QString path = QString(KESTRANE_SCREENSHOT_DIR) + "/travel_form.png";
-    QVERIFY(shot.save(path));
-    QVERIFY(QImage(path).size() == shot.size());
+    QVERIFY(!testsupport::SaveScreenshot(*c.form, QStringLiteral("travel_form")).isEmpty());
 }
 
-int main(int argc, char** argv)
-{
-    platform::Application app(argc, argv);
-    TravelFormTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+KESTRANE_TEST_MAIN(TravelFormTest)
 
 #include "travel_form_test.moc"

@@ -328,12 +328,6 @@ private Q_SLOTS:
 #endif
 };
 
-int main(int argc, char** argv)
-{
-    platform::Application app(argc, argv);
-    app.SetTitle(QStringLiteral("Kestrane"));
-    PlanetPicturesTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+KESTRANE_TEST_MAIN(PlanetPicturesTest)
 
 #include "planet_pictures_test.moc"

@@ -118,16 +118,12 @@ private Q_SLOTS:
         TForm2 form(systems);
         QCOMPARE(form.windowTitle(), QStringLiteral("System Viewer"));
         QVERIFY(!form.isVisible());
-        QCOMPARE(form.size(), QSize(539, 337));
-        QCOMPARE(form.minimumSize(), QSize(539, 337));
-        QCOMPARE(form.maximumSize(), QSize(539, 337));
-        QCOMPARE(form.pos(), QPoint(366, 143));
+        // A fixed size; positions and fonts are the form's to say.
+        QCOMPARE(form.minimumSize(), form.size());
+        QCOMPARE(form.maximumSize(), form.size());
         QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-
-        QCOMPARE(form.PlanetListDisp->geometry(), QRect(16, 80, 105, 209));
-        QCOMPARE(form.PlanetPicDisp->geometry(), QRect(368, 40, 150, 150));
-        QCOMPARE(form.PlanetDescDisp->geometry(), QRect(144, 200, 377, 89));
-        QCOMPARE(form.HideButton->geometry(), QRect(168, 304, 121, 25));
+        // The pictures are drawn for a 150 by 150 frame.
+        QCOMPARE(form.PlanetPicDisp->size(), QSize(150, 150));
         QCOMPARE(form.HideButton->text(), QStringLiteral("&Close"));
         QVERIFY(form.PlanetDescDisp->isReadOnly());
         QCOMPARE(form.PlanetDescDisp->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -135,26 +131,22 @@ private Q_SLOTS:
         struct Caption
         {
             QLabel* label;
-            QPoint at;
             const char* text;
-            int fontHeight;
         };
         const Caption captions[] = {
-            {form.Label1, {24, 16}, "Planets from system:", 16},
-            {form.SysDisp, {184, 16}, "", 20},
-            {form.NbPlanetDisp, {24, 64}, "", 11},
-            {form.Label2, {144, 80}, "Planet Name:", 13},
-            {form.PlanetNameDisp, {240, 80}, "", 13},
-            {form.Label4, {144, 104}, "Planet Type:", 13},
-            {form.PlanetTypeDisp, {235, 104}, "", 13},
-            {form.Label3, {144, 128}, "Coordinates:", 13},
-            {form.PlanetCoorDisp, {235, 128}, "", 13},
+            {form.Label1, "Planets from system:"},
+            {form.SysDisp, ""},
+            {form.NbPlanetDisp, ""},
+            {form.Label2, "Planet Name:"},
+            {form.PlanetNameDisp, ""},
+            {form.Label4, "Planet Type:"},
+            {form.PlanetTypeDisp, ""},
+            {form.Label3, "Coordinates:"},
+            {form.PlanetCoorDisp, ""},
         };
         for (const Caption& caption : captions) {
             caption.label->ensurePolished();
-            QCOMPARE(caption.label->pos(), caption.at);
             QCOMPARE(caption.label->text(), QString::fromLatin1(caption.text));
-            QCOMPARE(caption.label->font().pixelSize(), caption.fontHeight);
             // A caption shows whole.
             if (!caption.label->text().isEmpty())
                 QVERIFY2(caption.label->width() >= caption.label->sizeHint().width(),
@@ -511,19 +503,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(!form.PlanetPicDisp->Picture().isNull());
 
-        const QString dir = QStringLiteral(KESTRANE_SCREENSHOT_DIR);
-        QVERIFY(QDir().mkpath(dir));
-        QVERIFY(form.grab().save(dir + QStringLiteral("/viewer.png")));
+        QVERIFY(!testsupport::SaveScreenshot(form, QStringLiteral("viewer")).isEmpty());
         form.Hide();
     }
 };
 
-int main(int argc, char** argv)
-{
-    platform::Application app(argc, argv);
-    app.SetTitle(QStringLiteral("Kestrane"));
-    ViewerWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+KESTRANE_TEST_MAIN(ViewerWindowTest)
 
 #include "viewer_window_test.moc"

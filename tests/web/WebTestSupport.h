@@ -7,11 +7,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -19,6 +21,19 @@
 #include <thread>
 
 namespace webtest {
+
+// libcurl honours the proxy variables of the environment, as it should for a
+// player behind a proxy; the test servers are on loopback, which no proxy can
+// reach. Set before main, so that every web test sees it.
+inline const bool kLoopbackBypassesProxy = [] {
+    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    return true;
+}();
+
+// How long a test server waits for a client or for itself before giving up,
+// so that a client that never comes fails the test instead of hanging it.
+inline constexpr std::chrono::seconds kServerPatience{20};
 
 // An httplib server on an ephemeral loopback port, listening on its own thread
 // from Start() until destruction. Routes are added to http before Start().
@@ -42,8 +57,13 @@ public:
             throw std::runtime_error("cannot bind a loopback port");
         thread = std::thread([this] { http.listen_after_bind(); });
         // stop() only reaches a server that runs: wait for it.
-        while (!http.is_running())
+        const auto deadline = std::chrono::steady_clock::now() + kServerPatience;
+        while (!http.is_running()) {
+            // A listen that failed has ended its thread: the destructor joins it.
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("the test server did not start");
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
@@ -80,6 +100,8 @@ public:
     RawServer& operator=(const RawServer&) = delete;
     ~RawServer()
     {
+        // Wakes a Serve() still waiting for a client that went elsewhere.
+        ::shutdown(listener, SHUT_RDWR);
         thread.join();
         ::close(listener);
     }
@@ -92,13 +114,25 @@ public:
     const std::string& Request() const { return request; }
 
 private:
+    // Waits at most kServerPatience for fd to become readable.
+    static bool Readable(int fd)
+    {
+        pollfd entry{fd, POLLIN, 0};
+        const auto patience = std::chrono::duration_cast<std::chrono::milliseconds>(kServerPatience);
+        return ::poll(&entry, 1, static_cast<int>(patience.count())) == 1 && (entry.revents & POLLIN) != 0;
+    }
+
     void Serve()
     {
+        if (!Readable(listener))
+            return;
         const int connection = ::accept(listener, nullptr, nullptr);
         if (connection < 0)
             return;
         char buffer[4096];
         while (request.find("\r\n\r\n") == std::string::npos) {
+            if (!Readable(connection))
+                break;
             const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
             if (got <= 0)
                 break;
