@@ -6,6 +6,7 @@
 #pragma GCC diagnostic pop
 
 #include "app/UpdateProgress.h"
+#include "common/DurableFile.h"
 #include "common/IntToDecimal.h"
 #include "common/ReadNumber.h"
 #include "platform/Application.h"
@@ -177,6 +178,11 @@ void TForm1::LoadCatalogue(int32_t mode)
     }
     std::vector<std::string> failures;
     bool cancelled = false;
+    // Cancel undoes the whole update, so the systems file saved before the
+    // planets are cancelled has to be put back as it was.
+    std::optional<FileSnapshot> systemsBefore;
+    if (mode == 1)
+        systemsBefore.emplace("systems.dat");
 
     SystemList->clear();
     Systems.Clear();
@@ -188,6 +194,32 @@ void TForm1::LoadCatalogue(int32_t mode)
             failures.push_back(result.report);
         cancelled = result.end == DownloadEnd::Cancelled;
     }
+    ShowLoadedSystems();
+
+    Form2->ForgetCatalogue();
+    // A cancelled update does not go on to the planets: both stay local.
+    if (mode == 0 || cancelled) {
+        Form2->AllPlanets.Load("planets.dat");
+    } else {
+        const DownloadResult result = DownloadPlanets(Form2->AllPlanets, address, "planets.dat", options);
+        if (result.end == DownloadEnd::Failed)
+            failures.push_back(result.report);
+        if (result.end == DownloadEnd::Cancelled && systemsBefore->Restore()) {
+            failures.clear();
+            SystemList->clear();
+            Systems.Clear();
+            Systems.Load("systems.dat");
+            ShowLoadedSystems();
+        }
+    }
+
+    progress.reset();
+    for (const std::string& failure : failures)
+        platform::ReportException(platform::FromAnsi(failure));
+}
+
+void TForm1::ShowLoadedSystems()
+{
     Systems.SortByName();
 
     FillSystemList();
@@ -198,20 +230,6 @@ void TForm1::LoadCatalogue(int32_t mode)
     BuildMap();
     // The new map carries no highlight, and the old index may not exist any more.
     HighlightedIndex = -1;
-
-    Form2->ForgetCatalogue();
-    // A cancelled update does not go on to the planets: both stay local.
-    if (mode == 0 || cancelled) {
-        Form2->AllPlanets.Load("planets.dat");
-    } else {
-        const DownloadResult result = DownloadPlanets(Form2->AllPlanets, address, "planets.dat", options);
-        if (result.end == DownloadEnd::Failed)
-            failures.push_back(result.report);
-    }
-
-    progress.reset();
-    for (const std::string& failure : failures)
-        platform::ReportException(platform::FromAnsi(failure));
 }
 
 void TForm1::FillSystemList()

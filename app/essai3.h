@@ -75,6 +75,8 @@ public:
     // map of Systems drawn afresh.
     void FillSystemList();
     void BuildMap();
+    // Sorts Systems and shows it afresh: list, total and map.
+    void ShowLoadedSystems();
 
     // The two map options; setting one ticks or unticks its check box, whose
     // click handler changes the option.

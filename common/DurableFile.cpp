@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -228,4 +229,62 @@ bool SaveFileDurably(const char* path, const char* bytes, std::size_t size, When
     if (reason != nullptr)
         *reason = file.Failure();
     return false;
+}
+
+FileSnapshot::FileSnapshot(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return;
+    target_ = ResolvedTarget(path);
+    struct stat existing
+    {
+    };
+    if (::stat(target_.c_str(), &existing) != 0) {
+        // Nothing to keep; restoring means removing what a save creates.
+        usable_ = errno == ENOENT;
+        return;
+    }
+    if (!S_ISREG(existing.st_mode))
+        return;
+    existed_ = true;
+
+    std::string name = FolderOf(target_) + "." + target_.substr(FolderOf(target_).size()) + ".kept-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return;
+    ::close(fd);
+    // mkstemp chose a free name; the link takes its place.
+    ::unlink(name.c_str());
+    if (::link(target_.c_str(), name.c_str()) != 0) {
+        std::ifstream in(target_, std::ios::binary);
+        std::ofstream out(name, std::ios::binary | std::ios::trunc);
+        if (existing.st_size > 0)
+            out << in.rdbuf();
+        out.close();
+        if (!in || !out) {
+            ::unlink(name.c_str());
+            return;
+        }
+    }
+    kept_ = name;
+    usable_ = true;
+}
+
+FileSnapshot::~FileSnapshot()
+{
+    if (!kept_.empty())
+        ::unlink(kept_.c_str());
+}
+
+bool FileSnapshot::Restore()
+{
+    if (!usable_)
+        return false;
+    if (!existed_)
+        return ::unlink(target_.c_str()) == 0 || errno == ENOENT;
+    if (::rename(kept_.c_str(), target_.c_str()) != 0)
+        return false;
+    kept_.clear();
+    SyncFolder(FolderOf(target_));
+    return true;
 }

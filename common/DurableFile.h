@@ -73,3 +73,28 @@ private:
 // failure returns false and, when reason is given, stores why there.
 bool SaveFileDurably(const char* path, const char* bytes, std::size_t size,
                      WhenFolderRefuses fallback = WhenFolderRefuses::Fail, std::string* reason = nullptr);
+
+// Keeps what a file holds now so that a later save of it can be undone: the
+// old bytes stay reachable under a second name beside the file (a hard link
+// where the file system has them, else a copy) until the snapshot is restored
+// or dropped. A save replaces the file by a rename, so the link keeps the old
+// contents without copying them.
+class FileSnapshot final
+{
+public:
+    explicit FileSnapshot(const char* path);
+    FileSnapshot(const FileSnapshot&) = delete;
+    FileSnapshot& operator=(const FileSnapshot&) = delete;
+    // Drops the kept bytes.
+    ~FileSnapshot();
+
+    // Puts the file back as it was when the snapshot was taken; a file that
+    // did not exist then is removed. False when it could not be done.
+    bool Restore();
+
+private:
+    std::string target_;
+    std::string kept_; // empty when nothing is kept
+    bool existed_ = false;
+    bool usable_ = false;
+};

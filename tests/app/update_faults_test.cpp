@@ -132,6 +132,7 @@ private Q_SLOTS:
             {"connection refused", std::nullopt, communication},
             {"headers then silence", Fault::HeadersThenSilence, communication},
             {"slow answer cancelled with Escape", Fault::OneBytePerTick, {}, true},
+            {"slow planets cancelled after the systems were saved", Fault::PlanetsTrickle, {}, true},
             {"body cut mid-way", Fault::BodyCutMidWay, communication},
             {"wrong Content-Length", Fault::WrongContentLength, communication},
             {"CRC mismatch", Fault::CrcMismatch, QStringLiteral("unreadable answer of 48 bytes")},
@@ -194,7 +195,10 @@ private Q_SLOTS:
             QVERIFY2(reports == expected, qPrintable(context + ": " + reports.join(QLatin1Char('\n'))));
             QVERIFY2(Form1->findChild<TUpdateProgress*>() == nullptr, context.constData());
             if (c.cancel) {
-                QVERIFY2(progressSeen.startsWith(QStringLiteral("Loading the systems catalogue... ")),
+                const QString catalogue =
+                    c.fault == Fault::PlanetsTrickle ? QStringLiteral("planets") : QStringLiteral("systems");
+                QVERIFY2(progressSeen.startsWith(QStringLiteral("Loading the ") + catalogue +
+                                                 QStringLiteral(" catalogue... ")),
                          qPrintable(progressSeen));
                 QVERIFY2(progressSeen.endsWith(QStringLiteral(" bytes received")), qPrintable(progressSeen));
                 QVERIFY2(ticks > 0, context.constData());

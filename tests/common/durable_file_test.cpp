@@ -196,3 +196,29 @@ TEST_F(DurableFileTest, AReadOnlyFileStaysEvenInAnOpenFolder)
     EXPECT_EQ(ReadBytes(file), kOld);
     EXPECT_EQ(Listing(), std::vector<std::string>{"file.dat"});
 }
+
+TEST_F(DurableFileTest, ASnapshotUndoesASaveOrLeavesItWhenDropped)
+{
+    const std::string file = Write("file.dat", kOld);
+    fs::create_symlink("file.dat", dir / "link.dat");
+    {
+        // Through the link, as a save goes: the file it names comes back.
+        FileSnapshot before(File("link.dat").c_str());
+        ASSERT_EQ(Save(File("link.dat")), "saved");
+        EXPECT_TRUE(before.Restore());
+    }
+    EXPECT_EQ(ReadBytes(file), kOld);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.dat"));
+    {
+        FileSnapshot before(file.c_str());
+        ASSERT_EQ(Save(file), "saved");
+    }
+    EXPECT_EQ(ReadBytes(file), kNew);
+    {
+        // A file that was not there is not there again.
+        FileSnapshot before(File("absent.dat").c_str());
+        ASSERT_EQ(Save(File("absent.dat")), "saved");
+        EXPECT_TRUE(before.Restore());
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"file.dat", "link.dat"}));
+}

@@ -31,6 +31,7 @@ enum class Fault
     HtmlErrorPage,      // status 500 with an HTML page full of tags and links
     UnframedText,       // 10 MB of plain text lines
     Answer,             // answers the texts given to the server
+    PlanetsTrickle,     // the systems answer given, then the planets one byte every 100 ms
 };
 
 // gzip of count bytes all equal to fill, deflated piece by piece so that the
@@ -73,8 +74,13 @@ class FaultServer final
 public:
     FaultServer(Fault fault, std::string systemsAnswer = {}, std::string planetsAnswer = {})
     {
-        Serve(fault, "/useful/systems.php", std::move(systemsAnswer));
-        Serve(fault, "/useful/planets.php", std::move(planetsAnswer));
+        if (fault == Fault::PlanetsTrickle) {
+            Serve(Fault::Answer, "/useful/systems.php", std::move(systemsAnswer));
+            Serve(Fault::OneBytePerTick, "/useful/planets.php", std::move(planetsAnswer));
+        } else {
+            Serve(fault, "/useful/systems.php", std::move(systemsAnswer));
+            Serve(fault, "/useful/planets.php", std::move(planetsAnswer));
+        }
         server.Start();
     }
     FaultServer(const FaultServer&) = delete;
@@ -204,6 +210,8 @@ private:
             http.Get(path, [answer](const httplib::Request&, httplib::Response& response) {
                 response.set_content(answer, "application/octet-stream");
             });
+            break;
+        case Fault::PlanetsTrickle: // served per address by the constructor
             break;
         }
     }
