@@ -42,6 +42,21 @@ void Fill(CSystem_List& list, const Order& order)
         list.Add(id, name.c_str(), "", 0, 0);
 }
 
+// A list of size names drawn from the first distinct of names, sorted, must
+// come out in the selection sort's order.
+template <typename Names>
+void ExpectTheSelectionSortsOrder(const Names& names, std::size_t size, std::size_t distinct,
+                                  std::mt19937& random, int round)
+{
+    Order order;
+    for (std::size_t i = 0; i < size; ++i)
+        order.emplace_back(names[random() % distinct], static_cast<int32_t>(i + 1));
+    CSystem_List list;
+    Fill(list, order);
+    list.SortByName();
+    ASSERT_EQ(OrderOf(list), SelectionSorted(order)) << "round " << round;
+}
+
 } // namespace
 
 TEST(SortByName, OrdersByUnsignedBytesWithoutCaseFolding)
@@ -92,13 +107,7 @@ TEST(SortByName, GivesExactlyTheSelectionSortsOrderOnRandomLists)
     for (int round = 0; round < 200; ++round) {
         const std::size_t size = random() % 300;
         const std::size_t distinct = 1 + random() % std::size(names);
-        Order order;
-        for (std::size_t i = 0; i < size; ++i)
-            order.emplace_back(names[random() % distinct], static_cast<int32_t>(i + 1));
-        CSystem_List list;
-        Fill(list, order);
-        list.SortByName();
-        ASSERT_EQ(OrderOf(list), SelectionSorted(order)) << "round " << round;
+        ExpectTheSelectionSortsOrder(names, size, distinct, random, round);
     }
 }
 
@@ -129,13 +138,7 @@ TEST(SortByName, GivesExactlyTheSelectionSortsOrderOnLongLists)
             }
             names.push_back(name);
         }
-        Order order;
-        for (std::size_t i = 0; i < size; ++i)
-            order.emplace_back(names[random() % distinct], static_cast<int32_t>(i + 1));
-        CSystem_List list;
-        Fill(list, order);
-        list.SortByName();
-        ASSERT_EQ(OrderOf(list), SelectionSorted(order)) << "round " << round;
+        ExpectTheSelectionSortsOrder(names, size, distinct, random, round);
     }
 }
 

@@ -4,6 +4,7 @@
 // and then, as they do in big galaxies, so that sorting meets equal names.
 #include "catalogue/CPlanet.h"
 #include "catalogue/CSystem.h"
+#include "tools/InventedNames.h"
 
 #include <cerrno>
 #include <climits>
@@ -16,50 +17,9 @@
 
 namespace {
 
-class Random final
-{
-public:
-    explicit Random(uint64_t seed) : state(seed) {}
+using invented::Random;
 
-    // splitmix64
-    uint64_t Next()
-    {
-        state += 0x9E3779B97F4A7C15ULL;
-        uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
-    int Between(int low, int high) { return low + Below(high - low + 1); }
-    template <typename T, std::size_t N> const T& Pick(const T (&items)[N])
-    {
-        return items[Below(static_cast<int>(N))];
-    }
-
-private:
-    uint64_t state;
-};
-
-const char* const kOnsets[] = {"K",  "V",  "T",  "S",  "Z",   "R",   "M",  "N",  "D",  "L",  "Br",  "Dr",
-                               "Th", "Qu", "Xh", "Pr", "Gal", "Sel", "Or", "Ar", "El", "Ix", "Cor", "Hal"};
-const char* const kVowels[] = {"a", "e", "i", "o", "u", "ae", "ai", "ei", "ou", "y"};
-const char* const kCodas[] = {"", "", "n", "r", "s", "th", "x", "l", "m", "nd", "rk", "st"};
 const char* const kSuffixes[] = {"", "", "", "", "", "", " Prime", " Major", " Minor", " Reach", " Gate"};
-
-std::string MakeName(Random& random)
-{
-    std::string name = random.Pick(kOnsets);
-    const int syllables = random.Between(2, 3);
-    for (int i = 0; i < syllables; ++i) {
-        if (i > 0)
-            name += "kltnrsvdmz"[random.Below(10)];
-        name += random.Pick(kVowels);
-    }
-    name += random.Pick(kCodas);
-    name += random.Pick(kSuffixes);
-    return name;
-}
 
 const char* const kStarKinds[] = {"A quiet red dwarf at the rim.",  "A yellow star in a thick belt.",
                                   "A blue giant with a free port.", "A binary pair, hard to reach.",
@@ -110,7 +70,8 @@ int main(int argc, char** argv)
     std::string previous;
     for (long i = 0; i < systemCount; ++i) {
         // About one name in fifty repeats the one before.
-        std::string name = !previous.empty() && random.Below(50) == 0 ? previous : MakeName(random);
+        std::string name =
+            !previous.empty() && random.Below(50) == 0 ? previous : invented::MakeName(random, kSuffixes);
         const auto x = static_cast<int16_t>(random.Between(-500, 500));
         const auto y = static_cast<int16_t>(random.Between(-500, 500));
         systems.Add(static_cast<int32_t>(i + 1), name.c_str(), MakeDescription(random).c_str(), x, y);

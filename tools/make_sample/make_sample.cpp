@@ -3,6 +3,7 @@
 // seed and a generator of our own, never from the standard distributions.
 #include "catalogue/CPlanet.h"
 #include "catalogue/CSystem.h"
+#include "tools/InventedNames.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,51 +15,9 @@ namespace {
 
 constexpr int kSystemCount = 300;
 
-class Random final
-{
-public:
-    explicit Random(uint64_t seed) : state(seed) {}
+using invented::Random;
 
-    // splitmix64
-    uint64_t Next()
-    {
-        state += 0x9E3779B97F4A7C15ULL;
-        uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
-    int Between(int low, int high) { return low + Below(high - low + 1); }
-    template <typename T, std::size_t N> const T& Pick(const T (&items)[N])
-    {
-        return items[Below(static_cast<int>(N))];
-    }
-
-private:
-    uint64_t state;
-};
-
-const char* const kOnsets[] = {"K",  "V",  "T",  "S",  "Z",   "R",   "M",  "N",  "D",  "L",  "Br",  "Dr",
-                               "Th", "Qu", "Xh", "Pr", "Gal", "Sel", "Or", "Ar", "El", "Ix", "Cor", "Hal"};
-const char* const kVowels[] = {"a", "e", "i", "o", "u", "ae", "ai", "ei", "ou", "y"};
-const char* const kCodas[] = {"", "", "n", "r", "s", "th", "x", "l", "m", "nd", "rk", "st"};
 const char* const kSuffixes[] = {"", "", "", "", " Prime", " Major", " Minor", " Reach", " Gate", " Deep"};
-
-// A pronounceable name of two or three syllables, sometimes with a suffix.
-std::string MakeSystemName(Random& random)
-{
-    std::string name = random.Pick(kOnsets);
-    const int syllables = random.Between(2, 3);
-    for (int i = 0; i < syllables; ++i) {
-        if (i > 0)
-            name += "kltnrsvdmz"[random.Below(10)];
-        name += random.Pick(kVowels);
-    }
-    name += random.Pick(kCodas);
-    name += random.Pick(kSuffixes);
-    return name;
-}
 
 const char* const kStarKinds[] = {"red dwarf",   "yellow star",  "blue giant",   "white dwarf",
                                   "binary pair", "red subgiant", "neutron star", "young protostar"};
@@ -134,7 +93,7 @@ int main(int argc, char** argv)
     for (int32_t systemId = 1; systemId <= kSystemCount; ++systemId) {
         std::string name;
         do {
-            name = MakeSystemName(random);
+            name = invented::MakeName(random, kSuffixes);
         } while (!names.insert(name).second);
         const auto x = static_cast<int16_t>(random.Between(-500, 500));
         const auto y = static_cast<int16_t>(random.Between(-500, 500));
