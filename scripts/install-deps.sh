@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev zlib1g-dev libsdl2-dev libcpp-httplib-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-liberation2
-  curl
+  curl git
   desktop-file-utils appstream lintian dpkg-dev file
 )
 
