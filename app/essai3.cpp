@@ -168,7 +168,11 @@ void TForm1::LoadCatalogue(int32_t mode)
     // Up while the catalogues download; its Cancel ends the update.
     std::unique_ptr<TUpdateProgress> progress;
     DownloadOptions options = WebUpdateOptions;
+    // Cancel undoes the whole update, so the systems file saved before the
+    // planets are cancelled has to be put back as it was.
+    std::optional<FileSnapshot> systemsBefore;
     if (mode == 1) {
+        systemsBefore.emplace("systems.dat");
         const int32_t k = Config ? Config->Find(DataServerAddressKey) : -1;
         address = DataServerAddress(k != -1 ? Config->GetValue(k) : nullptr);
         const int32_t m = Config ? Config->Find(MaxAnswerMegabytesKey) : -1;
@@ -178,11 +182,6 @@ void TForm1::LoadCatalogue(int32_t mode)
     }
     std::vector<std::string> failures;
     bool cancelled = false;
-    // Cancel undoes the whole update, so the systems file saved before the
-    // planets are cancelled has to be put back as it was.
-    std::optional<FileSnapshot> systemsBefore;
-    if (mode == 1)
-        systemsBefore.emplace("systems.dat");
 
     SystemList->clear();
     Systems.Clear();
