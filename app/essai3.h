@@ -1,13 +1,12 @@
 #pragma once
 
+#include "app/GalaxyMap.h"
 #include "catalogue/CSystem.h"
 #include "platform/Form.h"
 #include "settings/ConfFile.h"
 #include "settings/Unit3.h"
 #include "web/CatalogueDownload.h"
 #include "web/VFile.h"
-
-#include <QImage>
 
 #include <cstdint>
 #include <memory>
@@ -23,35 +22,6 @@ class ListBox;
 } // namespace platform
 namespace Ui {
 class TForm1;
-}
-
-// Map colours (red + 256 * green + 65536 * blue).
-inline constexpr int32_t kMapBackgroundColour = 0;
-inline constexpr int32_t kSystemDotColour = 500;
-inline constexpr int32_t kHighlightColour = 4444444;
-
-// Sets every pixel (c, r) with x0 <= c < x1 and y0 <= r < y1 of the canvas to
-// the colour; pixels outside the canvas are left alone.
-void PaintPixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1, QImage& canvas, int32_t colour);
-// The 2r x 2r square whose bottom-right inner corner is (cx, cy).
-void PaintDot(int32_t cx, int32_t cy, int32_t r, QImage& canvas, int32_t colour);
-
-// Galaxy coordinates run from -kGalaxyReach to kGalaxyReach on both axes; the
-// map shows them at kGalaxyUnitsPerPixel to a pixel on a kMapSize square
-// whose centre pixel, kMapCentre, is the galaxy's origin.
-inline constexpr int32_t kGalaxyReach = 500;
-inline constexpr int32_t kGalaxyUnitsPerPixel = 2;
-inline constexpr int32_t kMapSize = 2 * kGalaxyReach / kGalaxyUnitsPerPixel;
-inline constexpr int32_t kMapCentre = kMapSize / 2;
-
-// Map pixel of galaxy coordinates.
-inline int32_t MapColumn(int32_t x)
-{
-    return (x + kGalaxyReach) / kGalaxyUnitsPerPixel;
-}
-inline int32_t MapRow(int32_t y)
-{
-    return kMapSize - (y + kGalaxyReach) / kGalaxyUnitsPerPixel;
 }
 
 // The main window: the system list with its details panel, the galaxy map,
@@ -125,16 +95,9 @@ public:
     platform::Image* GalaxyPicDisp;
 
 private:
-    int32_t HitCentreColumn(int32_t i) const;
-    int32_t HitCentreRow(int32_t i) const;
-    void BuildHitIndex();
-    int32_t ScanForHit(int32_t X, int32_t Y) const;
-
     std::unique_ptr<Ui::TForm1> ui_;
-    // For every map pixel, the first system in list order whose hit square
-    // holds it (-1 for none); rebuilt with the map.
-    std::vector<int32_t> hitIndex_;
-    int32_t hitIndexCount_ = -1;
+    // Draws on the picture of GalaxyPicDisp.
+    std::unique_ptr<GalaxyMap> map_;
 };
 
 extern TForm1* Form1;
