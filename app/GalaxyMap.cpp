@@ -11,6 +11,19 @@ namespace {
 // Half the side of a system's hit square.
 constexpr int32_t kHitReach = 2;
 
+// Integer points of the galaxy along one axis.
+constexpr int32_t kPoints = 2 * kGalaxyReach + 1;
+
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+int64_t CeilDiv(int64_t a, int64_t b)
+{
+    return -FloorDiv(-a, b);
+}
+
 } // namespace
 
 void PaintPixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1, QImage& canvas, int32_t colour)
@@ -63,8 +76,29 @@ void GalaxyMap::Build()
         for (int32_t c = 0; c < kMapSize; ++c)
             line[c] = (here[c] | here[c + 1] | below[c] | below[c + 1]) != 0 ? dot : background;
     }
-    picture_ = std::move(map);
+    LevelOne() = std::move(map);
+    highlighted_ = -1;
     BuildHitIndex();
+    BuildPointIndex();
+    Show();
+}
+
+void GalaxyMap::BuildPointIndex()
+{
+    firstAtPoint_.assign(static_cast<size_t>(kPoints) * kPoints, -1);
+    const int32_t count = systems_.GetCount();
+    for (int32_t i = count - 1; i >= 0; --i)
+        firstAtPoint_[static_cast<size_t>(systems_.GetY(i) + kGalaxyReach) * kPoints +
+                      static_cast<size_t>(systems_.GetX(i) + kGalaxyReach)] = i;
+    pointIndexCount_ = count;
+}
+
+// While a web update refills the list, events can still reach the map: an
+// index whose count no longer matches the list may name records that are
+// gone, so the plain scans answer then.
+bool GalaxyMap::PointIndexCurrent() const
+{
+    return pointIndexCount_ == systems_.GetCount();
 }
 
 // The hit square's centre is the map centre moved by half the coordinates
@@ -144,6 +178,8 @@ int32_t GalaxyMap::ScanForHit(int32_t X, int32_t Y) const
 
 int32_t GalaxyMap::SystemAt(int32_t X, int32_t Y) const
 {
+    if (zoom_ != 1)
+        return ZoomedSystemAt(X, Y);
     // The index answers for a point on the map once the map of the current
     // catalogue is built. The plain scan in list order, which gives the same
     // answers, is needed for a point off the map (while a button is held the
@@ -154,19 +190,244 @@ int32_t GalaxyMap::SystemAt(int32_t X, int32_t Y) const
     return ScanForHit(X, Y);
 }
 
+int32_t GalaxyMap::ZoomedSystemAt(int32_t X, int32_t Y) const
+{
+    // Zoomed in, a hit square is centred on the system's dot itself. With
+    // the level even, a system at u = x + 500 sits on zoomed column
+    // u * zoom / 2, so the columns within reach of the pointer's hold the
+    // points u from 2 (P - 2) / zoom to 2 (P + 2) / zoom; rows likewise.
+    const int64_t P = int64_t{X} + originX_;
+    const int64_t Q = int64_t{Y} + originY_;
+    if (!PointIndexCurrent()) {
+        const int32_t count = systems_.GetCount();
+        for (int32_t i = 0; i < count; ++i) {
+            const int64_t dx = P - ZoomedColumn(systems_.GetX(i));
+            const int64_t dy = Q - ZoomedRow(systems_.GetY(i));
+            if (-kHitReach <= dx && dx <= kHitReach && -kHitReach <= dy && dy <= kHitReach)
+                return i;
+        }
+        return -1;
+    }
+    const int64_t top = int64_t{kMapSize} * zoom_;
+    const int64_t u0 = std::max<int64_t>(CeilDiv(2 * (P - kHitReach), zoom_), 0);
+    const int64_t u1 = std::min<int64_t>(FloorDiv(2 * (P + kHitReach), zoom_), kPoints - 1);
+    const int64_t v0 = std::max<int64_t>(CeilDiv(2 * (top - Q - kHitReach), zoom_), 0);
+    const int64_t v1 = std::min<int64_t>(FloorDiv(2 * (top - Q + kHitReach), zoom_), kPoints - 1);
+    uint32_t first = UINT32_MAX;
+    for (int64_t v = v0; v <= v1; ++v)
+        for (int64_t u = u0; u <= u1; ++u)
+            first =
+                std::min(first, static_cast<uint32_t>(firstAtPoint_[static_cast<size_t>(v * kPoints + u)]));
+    return static_cast<int32_t>(first);
+}
+
 void GalaxyMap::MoveHighlight(int32_t from, int32_t to)
 {
     // The ring that clears the old highlight paints over whatever lay under
     // it, neighbouring dots included; those are not redrawn.
+    QImage& map = LevelOne();
     const int32_t count = systems_.GetCount();
     if (from != -1 && from < count) {
         const int32_t column = MapColumn(systems_.GetX(from));
         const int32_t row = MapRow(systems_.GetY(from));
-        PaintDot(column, row, 2, picture_, kMapBackgroundColour);
-        PaintDot(column, row, 1, picture_, kSystemDotColour);
+        PaintDot(column, row, 2, map, kMapBackgroundColour);
+        PaintDot(column, row, 1, map, kSystemDotColour);
     }
     const int32_t column = MapColumn(systems_.GetX(to));
     const int32_t row = MapRow(systems_.GetY(to));
-    PaintDot(column, row, 2, picture_, kHighlightColour);
-    PaintDot(column, row, 1, picture_, kSystemDotColour);
+    PaintDot(column, row, 2, map, kHighlightColour);
+    PaintDot(column, row, 1, map, kSystemDotColour);
+    highlighted_ = to;
+    if (levelOneAside_)
+        Show();
+}
+
+int64_t GalaxyMap::ZoomedColumn(int32_t x) const
+{
+    return FloorDiv(int64_t{x + kGalaxyReach} * zoom_, kGalaxyUnitsPerPixel);
+}
+
+int64_t GalaxyMap::ZoomedRow(int32_t y) const
+{
+    return int64_t{kMapSize} * zoom_ - FloorDiv(int64_t{y + kGalaxyReach} * zoom_, kGalaxyUnitsPerPixel);
+}
+
+QPoint GalaxyMap::ScreenPoint(int32_t x, int32_t y) const
+{
+    return QPoint(static_cast<int>(ZoomedColumn(x) - originX_), static_cast<int>(ZoomedRow(y) - originY_));
+}
+
+bool GalaxyMap::OnPicture(QPoint screen) const
+{
+    // A dot whose corner is on column kMapSize still shows its left column.
+    return screen.x() >= 0 && screen.x() <= kMapSize && screen.y() >= 0 && screen.y() <= kMapSize;
+}
+
+QPoint GalaxyMap::GalaxyAt(int32_t X, int32_t Y) const
+{
+    // The pointer's place in the galaxy is its pixel's top-left corner,
+    // 2 / zoom units a pixel; half a zoom step rounds it to the nearest
+    // unit (at level 1, half of 1 is 0 and every corner is a whole unit).
+    const int64_t P = int64_t{X} + originX_;
+    const int64_t Q = int64_t{Y} + originY_;
+    const int64_t half = zoom_ / 2;
+    const int64_t x = FloorDiv(kGalaxyUnitsPerPixel * P + half, zoom_) - kGalaxyReach;
+    const int64_t y = kGalaxyReach - FloorDiv(kGalaxyUnitsPerPixel * Q + half, zoom_);
+    return QPoint(static_cast<int>(x), static_cast<int>(y));
+}
+
+void GalaxyMap::ClampView()
+{
+    const int32_t last = kMapSize * zoom_ - kMapSize;
+    originX_ = std::clamp(originX_, 0, last);
+    originY_ = std::clamp(originY_, 0, last);
+}
+
+bool GalaxyMap::ZoomAround(int32_t level, int32_t X, int32_t Y)
+{
+    level = std::clamp(level, 1, kMaxZoom);
+    if (level == zoom_ || (level & (level - 1)) != 0)
+        return false;
+    const int64_t P = int64_t{X} + originX_;
+    const int64_t Q = int64_t{Y} + originY_;
+    const int64_t limit = int64_t{kMapSize} * kMaxZoom;
+    originX_ = static_cast<int32_t>(std::clamp<int64_t>(FloorDiv(P * level, zoom_) - X, 0, limit));
+    originY_ = static_cast<int32_t>(std::clamp<int64_t>(FloorDiv(Q * level, zoom_) - Y, 0, limit));
+    zoom_ = level;
+    ClampView();
+    Show();
+    return true;
+}
+
+bool GalaxyMap::Pan(int32_t dx, int32_t dy)
+{
+    const int32_t x = originX_;
+    const int32_t y = originY_;
+    const int64_t limit = int64_t{kMapSize} * kMaxZoom;
+    originX_ = static_cast<int32_t>(std::clamp<int64_t>(int64_t{originX_} - dx, 0, limit));
+    originY_ = static_cast<int32_t>(std::clamp<int64_t>(int64_t{originY_} - dy, 0, limit));
+    ClampView();
+    if (originX_ == x && originY_ == y)
+        return false;
+    Show();
+    return true;
+}
+
+bool GalaxyMap::ShowSystem(int32_t i)
+{
+    if (i < 0 || i >= systems_.GetCount())
+        return false;
+    const int32_t x = systems_.GetX(i);
+    const int32_t y = systems_.GetY(i);
+    if (OnPicture(ScreenPoint(x, y)))
+        return false;
+    originX_ = static_cast<int32_t>(ZoomedColumn(x)) - kMapCentre;
+    originY_ = static_cast<int32_t>(ZoomedRow(y)) - kMapCentre;
+    ClampView();
+    Show();
+    return true;
+}
+
+void GalaxyMap::SetOverlay(std::function<void(QImage& picture)> draw)
+{
+    overlay_ = std::move(draw);
+    Show();
+}
+
+void GalaxyMap::Redraw()
+{
+    Show();
+}
+
+size_t GalaxyMap::IndexBytes() const
+{
+    return (hitIndex_.capacity() + firstAtPoint_.capacity()) * sizeof(int32_t);
+}
+
+QImage& GalaxyMap::LevelOne()
+{
+    return levelOneAside_ ? levelOne_ : picture_;
+}
+
+void GalaxyMap::Show()
+{
+    // At level 1 without marks the picture is the level-1 map itself, so
+    // that the highlight is painted straight onto what shows.
+    if (zoom_ == 1 && !overlay_) {
+        if (levelOneAside_) {
+            picture_ = std::move(levelOne_);
+            levelOne_ = QImage();
+            levelOneAside_ = false;
+        }
+        return;
+    }
+    if (!levelOneAside_) {
+        levelOne_ = std::move(picture_);
+        picture_ = QImage();
+        levelOneAside_ = true;
+    }
+    if (zoom_ == 1)
+        picture_ = levelOne_;
+    else
+        DrawView();
+    if (overlay_)
+        overlay_(picture_);
+}
+
+void GalaxyMap::DrawView()
+{
+    if (picture_.isNull() || !picture_.isDetached() || picture_.size() != QSize(kMapSize, kMapSize) ||
+        picture_.format() != QImage::Format_RGB32)
+        picture_ = QImage(kMapSize, kMapSize, QImage::Format_RGB32);
+    picture_.fill(platform::ColourToRgb(kMapBackgroundColour));
+    DrawDots();
+    if (highlighted_ != -1 && highlighted_ < systems_.GetCount()) {
+        const QPoint at = ScreenPoint(systems_.GetX(highlighted_), systems_.GetY(highlighted_));
+        PaintDot(at.x(), at.y(), 2, picture_, kHighlightColour);
+        PaintDot(at.x(), at.y(), 1, picture_, kSystemDotColour);
+    }
+}
+
+void GalaxyMap::DrawDots()
+{
+    // Every dot is the same red, so where dots overlap the picture is the
+    // same whichever is drawn last: each occupied point in view is drawn
+    // once, and the points off the view are never visited.
+    if (!PointIndexCurrent()) {
+        for (int32_t i = 0; i < systems_.GetCount(); ++i) {
+            const QPoint at = ScreenPoint(systems_.GetX(i), systems_.GetY(i));
+            PaintDot(at.x(), at.y(), 1, picture_, kSystemDotColour);
+        }
+        return;
+    }
+    // The dot of the point u = x + 500, v = y + 500 has its bottom-right
+    // pixel at column u * zoom / 2 - originX_ and row
+    // (kMapSize - v / 2) * zoom - originY_; it shows while that corner lies
+    // within 0..kMapSize.
+    const int32_t step = zoom_ / kGalaxyUnitsPerPixel;
+    const int32_t top = kMapSize * zoom_;
+    const int32_t u0 = std::max(static_cast<int32_t>(CeilDiv(originX_, step)), 0);
+    const int32_t u1 = std::min(static_cast<int32_t>(FloorDiv(originX_ + kMapSize, step)), kPoints - 1);
+    const int32_t v0 = std::max(static_cast<int32_t>(CeilDiv(top - originY_ - kMapSize, step)), 0);
+    const int32_t v1 = std::min(static_cast<int32_t>(FloorDiv(top - originY_, step)), kPoints - 1);
+    const QRgb dot = platform::ColourToRgb(kSystemDotColour);
+    for (int32_t v = v0; v <= v1; ++v) {
+        const int32_t row = top - v * step - originY_;
+        QRgb* const below = row < kMapSize ? reinterpret_cast<QRgb*>(picture_.scanLine(row)) : nullptr;
+        QRgb* const above = row > 0 ? reinterpret_cast<QRgb*>(picture_.scanLine(row - 1)) : nullptr;
+        const int32_t* const points = firstAtPoint_.data() + static_cast<size_t>(v) * kPoints;
+        for (int32_t u = u0; u <= u1; ++u) {
+            if (points[u] < 0)
+                continue;
+            const int32_t column = u * step - originX_;
+            for (QRgb* const line : {above, below}) {
+                if (line == nullptr)
+                    continue;
+                if (column > 0)
+                    line[column - 1] = dot;
+                if (column < kMapSize)
+                    line[column] = dot;
+            }
+        }
+    }
 }

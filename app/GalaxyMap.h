@@ -3,8 +3,11 @@
 #include "catalogue/CSystem.h"
 
 #include <QImage>
+#include <QPoint>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Map colours (red + 256 * green + 65536 * blue).
@@ -36,35 +39,106 @@ inline int32_t MapRow(int32_t y)
     return kMapSize - (y + kGalaxyReach) / kGalaxyUnitsPerPixel;
 }
 
+// The zoom levels run from 1 (the whole galaxy on the map) by factors of 2 to
+// kMaxZoom, where one galaxy unit is kMaxZoom / kGalaxyUnitsPerPixel pixels.
+inline constexpr int32_t kMaxZoom = 32;
+
 // The galaxy map apart from the control that shows it: draws the systems of a
 // list as red dots on a picture, moves the green highlight between them and
-// finds the system under a map pixel. The picture is the one the control
-// shows; the map writes it, and whoever owns the control shows the change.
+// finds the system under a map pixel, at any zoom level and view. The picture
+// is the one the control shows; the map writes it, and whoever owns the
+// control shows the change.
+//
+// At zoom level 1 the picture is the map drawn once per load, on which the
+// highlight moves by painting over it. Zoomed in, the picture shows a window
+// of kMapSize pixels square onto the galaxy drawn at the level's scale,
+// redrawn at every change; the level-1 map is kept aside meanwhile and still
+// follows the highlight, so zooming fully out shows exactly what level 1
+// would show.
 class GalaxyMap final
 {
 public:
     GalaxyMap(const CSystem_List& systems, QImage& picture);
 
     // Draws the map of the systems afresh, with no highlight, and indexes
-    // their hit squares.
+    // them; the zoom level and the view stay as they are.
     void Build();
     // Index in the list of the first system whose 5 by 5 hit square holds
-    // map pixel (X, Y), or -1.
+    // map pixel (X, Y) at the current view, or -1.
     int32_t SystemAt(int32_t X, int32_t Y) const;
     // Takes the highlight off system from (-1, or an index past the list's
     // end, for none) and puts it on system to.
     void MoveHighlight(int32_t from, int32_t to);
 
+    int32_t Zoom() const { return zoom_; }
+    // The pixel of the whole galaxy drawn at the current level that shows at
+    // the picture's top-left corner.
+    QPoint ViewOrigin() const { return QPoint(originX_, originY_); }
+    // Changes the level (clamped to 1..kMaxZoom, a power of 2) keeping the
+    // galaxy point under map pixel (X, Y) where it is; false when the level
+    // does not change.
+    bool ZoomAround(int32_t level, int32_t X, int32_t Y);
+    // Moves the view with a pointer that moved by (dx, dy) pixels; the view
+    // never leaves the galaxy. False when it did not move.
+    bool Pan(int32_t dx, int32_t dy);
+    // Moves the view so that system i's dot is on the picture: centred on it
+    // when it was off it. False when the view stays.
+    bool ShowSystem(int32_t i);
+
+    // Galaxy coordinates under map pixel (X, Y), rounded to the nearest unit:
+    // at level 1 exactly (2 (X - 250), 2 (250 - Y)).
+    QPoint GalaxyAt(int32_t X, int32_t Y) const;
+    // Map pixel of galaxy coordinates (x, y) at the current view: the
+    // bottom-right pixel of the dot of a system there, so that
+    // PaintDot(p.x(), p.y(), r, ...) centres a mark of 2r pixels on the dot.
+    // At level 1 it is (MapColumn(x), MapRow(y)).
+    QPoint ScreenPoint(int32_t x, int32_t y) const;
+    bool OnPicture(QPoint screen) const;
+
+    // Marks drawn over the map at every level, after the dots and the
+    // highlight (for example rings around the systems a search found); an
+    // empty function removes them. Redraw shows changed marks.
+    void SetOverlay(std::function<void(QImage& picture)> draw);
+    void Redraw();
+
+    // Bytes the indexes hold: the hit index of level 1 and the point index.
+    size_t IndexBytes() const;
+
 private:
     int32_t HitCentreColumn(int32_t i) const;
     int32_t HitCentreRow(int32_t i) const;
     void BuildHitIndex();
+    void BuildPointIndex();
+    bool PointIndexCurrent() const;
     int32_t ScanForHit(int32_t X, int32_t Y) const;
+    int32_t ZoomedSystemAt(int32_t X, int32_t Y) const;
+    int64_t ZoomedColumn(int32_t x) const;
+    int64_t ZoomedRow(int32_t y) const;
+    void ClampView();
+    QImage& LevelOne();
+    void Show();
+    void DrawView();
+    void DrawDots();
 
     const CSystem_List& systems_;
     QImage& picture_;
+    // The level-1 map while the picture shows something else (a zoomed view,
+    // or marks); null while the picture is the level-1 map itself.
+    QImage levelOne_;
+    bool levelOneAside_ = false;
     // For every map pixel, the first system in list order whose hit square
     // holds it (-1 for none); rebuilt with the map.
     std::vector<int32_t> hitIndex_;
     int32_t hitIndexCount_ = -1;
+    // For every integer point of the galaxy, row by row from y = -500, the
+    // first system in list order there (-1 for none): a zoomed view and its
+    // hit test visit only the points they cover, however many systems the
+    // list holds.
+    std::vector<int32_t> firstAtPoint_;
+    int32_t pointIndexCount_ = -1;
+    int32_t highlighted_ = -1;
+    int32_t zoom_ = 1;
+    int32_t originX_ = 0;
+    int32_t originY_ = 0;
+    std::function<void(QImage&)> overlay_;
 };

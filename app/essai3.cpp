@@ -27,8 +27,11 @@
 #include <QCursor>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShortcut>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -90,12 +93,30 @@ TForm1::TForm1() : ui_(std::make_unique<Ui::TForm1>())
     connect(PrefButton, &QPushButton::clicked, this, &TForm1::PrefButtonClick);
     connect(UpdateButton, &QPushButton::clicked, this, &TForm1::UpdateButtonClick);
     connect(AboutButton, &QPushButton::clicked, this, &TForm1::AboutButtonClick);
+    // Zoomed in, a movement with the left or middle button held drags the
+    // view; at level 1, and with the right button, it stays a movement.
     connect(GalaxyPicDisp, &platform::Image::MouseMove, this,
-            [this](Qt::KeyboardModifiers shift, int x, int y) { GalaxyPicDispMouseMove(shift, x, y); });
+            [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y) {
+                if (map_->Zoom() > 1 && (buttons & (Qt::LeftButton | Qt::MiddleButton)) != 0)
+                    GalaxyPicDispDrag(x, y);
+                else
+                    GalaxyPicDispMouseMove(shift, x, y);
+            });
     connect(GalaxyPicDisp, &platform::Image::MouseDown, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+                dragFrom_ = QPoint(x, y);
                 GalaxyPicDispMouseDown(button, shift, x, y);
             });
+    connect(GalaxyPicDisp, &platform::Image::MouseWheel, this,
+            [this](int delta, Qt::KeyboardModifiers, int x, int y) { GalaxyPicDispMouseWheel(delta, x, y); });
+    // Ctrl+= is Ctrl+Plus without Shift on the common keyboards.
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, &TForm1::ZoomInKeyPress);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), this), &QShortcut::activated, this,
+            &TForm1::ZoomOutKeyPress);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this), &QShortcut::activated, this,
+            &TForm1::ZoomResetKeyPress);
     connect(AutoSysMapCheckBox, &platform::CheckBox::Click, this, &TForm1::AutoSysMapCheckBoxClick);
     connect(AutoEnlightCheckBox, &platform::CheckBox::Click, this, &TForm1::AutoEnlightCheckBoxClick);
     connect(SystemList, &platform::ListBox::MouseDown, this, &TForm1::SystemListMouseDown);
@@ -219,6 +240,13 @@ void TForm1::FillSystemList()
 void TForm1::BuildMap()
 {
     map_->Build();
+    ShowMap();
+}
+
+void TForm1::ShowMap()
+{
+    const int32_t level = map_->Zoom();
+    ui_->ZoomDisp->setText(level == 1 ? QString() : platform::DecimalCaption(level) + QStringLiteral("x"));
     GalaxyPicDisp->Refresh();
 }
 
@@ -265,6 +293,9 @@ void TForm1::ShowSelectedSystem()
         Memo1->repaint();
     }
 
+    // Zoomed in, a system chosen in the list may lie off the view.
+    if (map_->ShowSystem(i))
+        ShowMap();
     if (HighlightedIndex == i)
         return;
     map_->MoveHighlight(HighlightedIndex, i);
@@ -294,10 +325,62 @@ void TForm1::AboutButtonClick()
 
 void TForm1::GalaxyPicDispMouseMove(Qt::KeyboardModifiers Shift, int X, int Y)
 {
-    platform::SetCaption(DispXLabel, platform::DecimalCaption(kGalaxyUnitsPerPixel * (X - kMapCentre)));
-    platform::SetCaption(DispYLabel, platform::DecimalCaption(kGalaxyUnitsPerPixel * (kMapCentre - Y)));
+    ShowPointerCoordinates(X, Y);
     if (AutoEnlight != 0)
         GalaxyPicDispMouseDown(Qt::LeftButton, Shift, X, Y);
+}
+
+void TForm1::ShowPointerCoordinates(int X, int Y)
+{
+    // At level 1: 2 (X - 250) and 2 (250 - Y).
+    const QPoint at = map_->GalaxyAt(X, Y);
+    platform::SetCaption(DispXLabel, platform::DecimalCaption(at.x()));
+    platform::SetCaption(DispYLabel, platform::DecimalCaption(at.y()));
+}
+
+void TForm1::GalaxyPicDispDrag(int X, int Y)
+{
+    if (map_->Pan(X - dragFrom_.x(), Y - dragFrom_.y()))
+        ShowMap();
+    dragFrom_ = QPoint(X, Y);
+    ShowPointerCoordinates(X, Y);
+}
+
+void TForm1::GalaxyPicDispMouseWheel(int Delta, int X, int Y)
+{
+    // A turn the other way drops what was left of the last one.
+    if ((Delta > 0 && wheelRest_ < 0) || (Delta < 0 && wheelRest_ > 0))
+        wheelRest_ = 0;
+    wheelRest_ += Delta;
+    const int notches = wheelRest_ / 120;
+    wheelRest_ %= 120;
+    if (notches == 0)
+        return;
+    int32_t level = map_->Zoom();
+    for (int n = 0; n < std::abs(notches); ++n)
+        level = notches > 0 ? std::min(level * 2, kMaxZoom) : std::max(level / 2, 1);
+    ZoomMapAround(level, X, Y);
+}
+
+void TForm1::ZoomInKeyPress()
+{
+    ZoomMapAround(std::min(map_->Zoom() * 2, kMaxZoom), kMapCentre, kMapCentre);
+}
+
+void TForm1::ZoomOutKeyPress()
+{
+    ZoomMapAround(std::max(map_->Zoom() / 2, 1), kMapCentre, kMapCentre);
+}
+
+void TForm1::ZoomResetKeyPress()
+{
+    ZoomMapAround(1, kMapCentre, kMapCentre);
+}
+
+void TForm1::ZoomMapAround(int32_t level, int X, int Y)
+{
+    if (map_->ZoomAround(level, X, Y))
+        ShowMap();
 }
 
 void TForm1::GalaxyPicDispMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)

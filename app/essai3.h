@@ -8,6 +8,8 @@
 #include "web/CatalogueDownload.h"
 #include "web/VFile.h"
 
+#include <QPoint>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -68,6 +70,13 @@ public:
     void SystemListMouseDown();
     void SystemListKeyDown();
     void SystemListKeyUp();
+    // The map's zoom and pan: the wheel zooms around the pointer, the keys
+    // around the map's centre, a drag with the left or middle button moves
+    // the view.
+    void GalaxyPicDispMouseWheel(int Delta, int X, int Y);
+    void ZoomInKeyPress();
+    void ZoomOutKeyPress();
+    void ZoomResetKeyPress();
 
     CSystem_List Systems;
     // Limits of a web update; the answer limit is taken from config.conf at
@@ -94,10 +103,23 @@ public:
     QLabel* DispYLabel;
     platform::Image* GalaxyPicDisp;
 
+    // The map, for the windows that mark systems on it.
+    GalaxyMap& Map() { return *map_; }
+    // Shows the map's picture after the map changed it, with its zoom level.
+    void ShowMap();
+
 private:
+    void GalaxyPicDispDrag(int X, int Y);
+    void ShowPointerCoordinates(int X, int Y);
+    void ZoomMapAround(int32_t level, int X, int Y);
+
     std::unique_ptr<Ui::TForm1> ui_;
     // Draws on the picture of GalaxyPicDisp.
     std::unique_ptr<GalaxyMap> map_;
+    // Where the last press or drag movement on the map was.
+    QPoint dragFrom_;
+    // Wheel turns not yet a whole notch (touchpads send small steps).
+    int wheelRest_ = 0;
 };
 
 extern TForm1* Form1;

@@ -1,16 +1,22 @@
 // The galaxy map on its own, without the main window, over 1,000,000 systems
-// spread evenly over the galaxy: building the picture and its hit index, the
-// hit test and the move of the highlight.
+// spread evenly over the galaxy: building the picture and its indexes, the hit
+// test and the move of the highlight at level 1, and at every zoom level the
+// redraw of a zoom or pan step and the hit test. Frame times are also given as
+// the median and 99th percentile of the single steps (p50_ms, p99_ms).
 #include "bench/BenchCatalogue.h"
 #include "app/GalaxyMap.h"
 #include "catalogue/CSystem.h"
 
 #include <QImage>
+#include <QPoint>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -69,6 +75,105 @@ void BM_MoveHighlight(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MoveHighlight)->Unit(benchmark::kMicrosecond);
+
+// Times of single steps, for the percentiles a mean hides.
+class StepTimes final
+{
+public:
+    template <typename Step> void Time(Step&& step)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        times_.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    void Report(benchmark::State& state)
+    {
+        if (times_.empty())
+            return;
+        std::sort(times_.begin(), times_.end());
+        const auto at = [this](double share) {
+            return times_[std::min(times_.size() - 1,
+                                   static_cast<size_t>(share * static_cast<double>(times_.size())))];
+        };
+        state.counters["p50_ms"] = at(0.5);
+        state.counters["p99_ms"] = at(0.99);
+    }
+
+private:
+    std::vector<double> times_;
+};
+
+// A map of the galaxy at the level, its view somewhere off the centre, with
+// a system highlighted.
+std::unique_ptr<GalaxyMap> OpenAt(QImage& picture, int32_t level)
+{
+    auto map = std::make_unique<GalaxyMap>(Galaxy(), picture);
+    map->Build();
+    map->MoveHighlight(-1, 12345);
+    map->ZoomAround(level, 180, 310);
+    return map;
+}
+
+// Pan steps of a few pixels back and forth, as a drag sends them.
+void BM_PanStep(benchmark::State& state)
+{
+    QImage picture;
+    const auto map = OpenAt(picture, static_cast<int32_t>(state.range(0)));
+    StepTimes times;
+    int32_t k = 0;
+    for (auto _ : state) {
+        const int32_t d = (k++ % 16) < 8 ? 6 : -6;
+        times.Time([&] { map->Pan(d, -d / 2); });
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    times.Report(state);
+}
+BENCHMARK(BM_PanStep)->RangeMultiplier(2)->Range(2, kMaxZoom)->Unit(benchmark::kMillisecond);
+
+// Zoom steps from the level one level in and back, around the pointer.
+void BM_ZoomStep(benchmark::State& state)
+{
+    QImage picture;
+    const auto level = static_cast<int32_t>(state.range(0));
+    const auto map = OpenAt(picture, level);
+    StepTimes times;
+    bool in = true;
+    for (auto _ : state) {
+        times.Time([&] { map->ZoomAround(in ? level * 2 : level, 180, 310); });
+        in = !in;
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    times.Report(state);
+}
+BENCHMARK(BM_ZoomStep)->RangeMultiplier(2)->Range(1, kMaxZoom / 2)->Unit(benchmark::kMillisecond);
+
+// The hit test at pointers spread over the picture.
+void BM_HitTest(benchmark::State& state)
+{
+    QImage picture;
+    const auto map = OpenAt(picture, static_cast<int32_t>(state.range(0)));
+    int32_t x = 0;
+    int32_t y = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(map->SystemAt(x, y));
+        x = (x + 37) % kMapSize;
+        y = (y + 101) % kMapSize;
+    }
+}
+BENCHMARK(BM_HitTest)->RangeMultiplier(2)->Range(1, kMaxZoom)->Unit(benchmark::kMicrosecond);
+
+// What the indexes hold at 1,000,000 systems.
+void BM_IndexBytes(benchmark::State& state)
+{
+    QImage picture;
+    GalaxyMap map(Galaxy(), picture);
+    map.Build();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(map.IndexBytes());
+    state.counters["index_MB"] = static_cast<double>(map.IndexBytes()) / 1e6;
+}
+BENCHMARK(BM_IndexBytes);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 
 namespace platform {
@@ -57,7 +58,14 @@ void Image::mousePressEvent(QMouseEvent* event)
 void Image::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    Q_EMIT MouseMove(event->modifiers(), at.x(), at.y());
+    Q_EMIT MouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
+}
+
+void Image::wheelEvent(QWheelEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    Q_EMIT MouseWheel(event->angleDelta().y(), event->modifiers(), at.x(), at.y());
+    event->accept();
 }
 
 } // namespace platform

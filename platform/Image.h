@@ -23,12 +23,17 @@ public:
 
 Q_SIGNALS:
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
-    void MouseMove(Qt::KeyboardModifiers modifiers, int x, int y);
+    // buttons: those held during the movement.
+    void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
+    // delta: the wheel's turn in eighths of a degree, 120 a notch, positive
+    // away from the user; touchpads send smaller steps.
+    void MouseWheel(int delta, Qt::KeyboardModifiers modifiers, int x, int y);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     QImage picture_;

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -143,4 +145,260 @@ TEST(GalaxyMap, TheHighlightMovesAndItsOldRingTurnsBlack)
     EXPECT_EQ(Pixel(picture, 0, 0), kRed);
     EXPECT_EQ(Pixel(picture, 1, 1), kGreen);
     EXPECT_EQ(Pixel(picture, 298, 198), kGreen);
+}
+
+namespace {
+
+// The view reached from level 1 by zooming to level around map pixel
+// anchor, then moving it by pan pixels.
+struct View
+{
+    int32_t level;
+    QPoint anchor;
+    QPoint pan;
+};
+
+void Open(GalaxyMap& map, const View& view)
+{
+    map.ZoomAround(1, kMapCentre, kMapCentre);
+    map.ZoomAround(view.level, view.anchor.x(), view.anchor.y());
+    map.Pan(view.pan.x(), view.pan.y());
+}
+
+// What the picture must show at the map's view: black, every system's dot at
+// its map pixel in list order, the highlighted one's green ring.
+QImage Expected(const GalaxyMap& map, const CSystem_List& systems, int32_t highlighted)
+{
+    QImage expected(500, 500, QImage::Format_RGB32);
+    PaintPixels(0, 0, 500, 500, expected, kBlack);
+    for (int32_t i = 0; i < systems.GetCount(); ++i) {
+        const QPoint at = map.ScreenPoint(systems.GetX(i), systems.GetY(i));
+        PaintDot(at.x(), at.y(), 1, expected, kRed);
+    }
+    if (highlighted != -1) {
+        const QPoint at = map.ScreenPoint(systems.GetX(highlighted), systems.GetY(highlighted));
+        PaintDot(at.x(), at.y(), 2, expected, kGreen);
+        PaintDot(at.x(), at.y(), 1, expected, kRed);
+    }
+    return expected;
+}
+
+// The zoomed hit as defined: the first system in list order whose dot's map
+// pixel lies within 2 pixels of the pointer on both axes. points: the
+// systems near the picture in list order, with their map pixels.
+int32_t ZoomedHit(const std::vector<std::pair<int32_t, QPoint>>& points, int X, int Y)
+{
+    for (const auto& [i, at] : points)
+        if (std::abs(at.x() - X) <= 2 && std::abs(at.y() - Y) <= 2)
+            return i;
+    return -1;
+}
+
+const View kViews[] = {
+    {2, {250, 250}, {0, 0}},       {2, {0, 0}, {0, 0}},        {4, {499, 499}, {0, 0}},
+    {8, {123, 321}, {37, -55}},    {16, {400, 60}, {-3, 9}},   {32, {250, 250}, {0, 0}},
+    {32, {0, 499}, {-2000, 5000}}, {32, {250, 250}, {17, 23}},
+};
+
+} // namespace
+
+TEST(GalaxyMapZoom, PointerPixelsAndGalaxyCoordinatesConvertBothWays)
+{
+    CSystem_List systems;
+    QImage picture;
+    GalaxyMap map(systems, picture);
+    map.Build();
+    const struct
+    {
+        View view;
+        QPoint origin;  // the view's top-left pixel in the zoomed galaxy
+        QPoint pointer; // a map pixel
+        QPoint galaxy;  // the galaxy coordinates under it
+        QPoint back;    // the map pixel of those coordinates
+    } cases[] = {
+        // Level 1: 2 (X - 250), 2 (250 - Y), and the pixel of a system.
+        {{1, {250, 250}, {0, 0}}, {0, 0}, {250, 250}, {0, 0}, {250, 250}},
+        {{1, {250, 250}, {0, 0}}, {0, 0}, {0, 0}, {-500, 500}, {0, 0}},
+        {{1, {250, 250}, {0, 0}}, {0, 0}, {499, 499}, {498, -498}, {499, 499}},
+        {{1, {250, 250}, {0, 0}}, {0, 0}, {251, 249}, {2, 2}, {251, 249}},
+        // Level 2 around the centre: one unit a pixel.
+        {{2, {250, 250}, {0, 0}}, {250, 250}, {250, 250}, {0, 0}, {250, 250}},
+        {{2, {250, 250}, {0, 0}}, {250, 250}, {0, 0}, {-250, 250}, {0, 0}},
+        {{2, {250, 250}, {0, 0}}, {250, 250}, {499, 499}, {249, -249}, {499, 499}},
+        // Level 4 at the bottom-right corner: the pointer's point stays.
+        {{4, {499, 499}, {0, 0}}, {1497, 1497}, {499, 499}, {498, -498}, {499, 499}},
+        {{4, {499, 499}, {0, 0}}, {1497, 1497}, {0, 0}, {249, -249}, {1, 1}},
+        // Level 32, the top-left corner of the galaxy: 16 pixels a unit,
+        // rounded to the nearest unit.
+        {{32, {0, 0}, {0, 0}}, {0, 0}, {0, 0}, {-500, 500}, {0, 0}},
+        {{32, {0, 0}, {0, 0}}, {0, 0}, {7, 8}, {-500, 499}, {0, 16}},
+        {{32, {0, 0}, {0, 0}}, {0, 0}, {499, 499}, {-469, 469}, {496, 496}},
+        // Level 32 dragged as far as it goes: the view stops at the galaxy's
+        // bottom-right edge.
+        {{32, {250, 250}, {-100000, -100000}}, {15500, 15500}, {499, 499}, {500, -500}, {500, 500}},
+        {{32, {250, 250}, {-100000, -100000}}, {15500, 15500}, {0, 0}, {469, -469}, {4, 4}},
+        // And dragged the other way, past the top-left edge.
+        {{16, {250, 250}, {100000, 100000}}, {0, 0}, {8, 8}, {-499, 499}, {8, 8}},
+    };
+    for (const auto& c : cases) {
+        Open(map, c.view);
+        SCOPED_TRACE(testing::Message()
+                     << "level " << c.view.level << " pointer " << c.pointer.x() << "," << c.pointer.y());
+        EXPECT_EQ(map.Zoom(), c.view.level);
+        EXPECT_EQ(map.ViewOrigin(), c.origin);
+        EXPECT_EQ(map.GalaxyAt(c.pointer.x(), c.pointer.y()), c.galaxy);
+        EXPECT_EQ(map.ScreenPoint(c.galaxy.x(), c.galaxy.y()), c.back);
+    }
+    // At level 1 every pixel reads as defined and every point lands on its
+    // system's pixel.
+    Open(map, {1, {250, 250}, {0, 0}});
+    for (int v = -500; v <= 500; ++v) {
+        ASSERT_EQ(map.GalaxyAt(v, v), QPoint(2 * (v - 250), 2 * (250 - v)));
+        ASSERT_EQ(map.ScreenPoint(v, v), QPoint(MapColumn(v), MapRow(v)));
+    }
+}
+
+TEST(GalaxyMapZoom, ZoomingKeepsThePointUnderThePointer)
+{
+    CSystem_List systems;
+    QImage picture;
+    GalaxyMap map(systems, picture);
+    map.Build();
+    const QPoint pointer(137, 411);
+    const QPoint before = map.GalaxyAt(pointer.x(), pointer.y());
+    for (int32_t level = 2; level <= kMaxZoom; level *= 2) {
+        ASSERT_TRUE(map.ZoomAround(level, pointer.x(), pointer.y()));
+        EXPECT_EQ(map.GalaxyAt(pointer.x(), pointer.y()), before) << level;
+    }
+    EXPECT_FALSE(map.ZoomAround(64, pointer.x(), pointer.y()));
+    EXPECT_EQ(map.Zoom(), kMaxZoom);
+    EXPECT_TRUE(map.ZoomAround(1, pointer.x(), pointer.y()));
+    EXPECT_EQ(map.ViewOrigin(), QPoint(0, 0));
+    EXPECT_FALSE(map.Pan(40, 40));
+}
+
+TEST(GalaxyMapZoom, EveryLevelDrawsTheSystemsInViewAtTheirZoomedPixels)
+{
+    CSystem_List systems;
+    FillCrowded(systems, 5);
+    QImage picture;
+    GalaxyMap map(systems, picture);
+    map.Build();
+    map.MoveHighlight(-1, 17);
+    for (const View& view : kViews) {
+        Open(map, view);
+        SCOPED_TRACE(testing::Message() << "level " << view.level);
+        EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), Expected(map, systems, 17));
+    }
+}
+
+TEST(GalaxyMapZoom, EveryPixelHitsTheFirstSystemWhoseZoomedDotIsWithinReach)
+{
+    CSystem_List systems;
+    FillCrowded(systems, 11);
+    QImage picture;
+    GalaxyMap map(systems, picture);
+    map.Build();
+    for (const View& view : kViews) {
+        Open(map, view);
+        std::vector<std::pair<int32_t, QPoint>> points;
+        for (int32_t i = 0; i < systems.GetCount(); ++i) {
+            const QPoint at = map.ScreenPoint(systems.GetX(i), systems.GetY(i));
+            if (at.x() >= -10 && at.x() <= 510 && at.y() >= -10 && at.y() <= 510)
+                points.emplace_back(i, at);
+        }
+        for (int y = -3; y < 503; ++y)
+            for (int x = -3; x < 503; ++x)
+                ASSERT_EQ(map.SystemAt(x, y), ZoomedHit(points, x, y))
+                    << "level " << view.level << " at " << x << "," << y;
+    }
+}
+
+TEST(GalaxyMapZoom, ZoomingFullyOutShowsTheLevelOneMapWithItsHighlight)
+{
+    // The same highlight moves on a map that never zooms, and on one that
+    // zooms in and out between them.
+    CSystem_List systems;
+    FillCrowded(systems, 3);
+    QImage plainPicture;
+    GalaxyMap plain(systems, plainPicture);
+    plain.Build();
+    QImage picture;
+    GalaxyMap map(systems, picture);
+    map.Build();
+
+    plain.MoveHighlight(-1, 4);
+    map.MoveHighlight(-1, 4);
+    map.ZoomAround(8, 100, 100);
+    plain.MoveHighlight(4, 9);
+    map.MoveHighlight(4, 9);
+    map.Pan(30, -70);
+    map.ZoomAround(2, 250, 250);
+    map.ZoomAround(1, 250, 250);
+    EXPECT_EQ(picture, plainPicture);
+    EXPECT_EQ(map.SystemAt(MapColumn(systems.GetX(9)), MapRow(systems.GetY(9))),
+              plain.SystemAt(MapColumn(systems.GetX(9)), MapRow(systems.GetY(9))));
+}
+
+TEST(GalaxyMapZoom, ShowingASystemOffTheViewCentresIt)
+{
+    CSystem_List systems;
+    systems.Add(1, "near", "", 0, 0);
+    systems.Add(2, "far", "", 400, -300);
+    QImage picture;
+    GalaxyMap map(systems, picture);
+    map.Build();
+    EXPECT_FALSE(map.ShowSystem(1)); // level 1 shows everything
+    map.ZoomAround(8, 250, 250);
+    EXPECT_FALSE(map.ShowSystem(0));
+    const QPoint origin = map.ViewOrigin();
+    EXPECT_TRUE(map.ShowSystem(1));
+    EXPECT_EQ(map.ScreenPoint(400, -300), QPoint(kMapCentre, kMapCentre));
+    EXPECT_NE(map.ViewOrigin(), origin);
+    // Near the galaxy's edge the view stops at the edge with the system on it.
+    systems.Add(3, "edge", "", -500, 500);
+    map.Build();
+    EXPECT_TRUE(map.ShowSystem(2));
+    EXPECT_EQ(map.ViewOrigin(), QPoint(0, 0));
+    EXPECT_TRUE(map.OnPicture(map.ScreenPoint(-500, 500)));
+}
+
+TEST(GalaxyMapZoom, ARebuildKeepsTheLevelAndTheView)
+{
+    CSystem_List systems;
+    FillCrowded(systems, 8);
+    QImage picture;
+    GalaxyMap map(systems, picture);
+    map.Build();
+    map.ZoomAround(16, 300, 120);
+    map.Pan(-45, 12);
+    map.MoveHighlight(-1, 3);
+    const QPoint origin = map.ViewOrigin();
+    map.Build();
+    EXPECT_EQ(map.Zoom(), 16);
+    EXPECT_EQ(map.ViewOrigin(), origin);
+    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), Expected(map, systems, -1));
+}
+
+TEST(GalaxyMapZoom, MarksAreDrawnOverTheMapAndLeaveTheLevelOneMapAlone)
+{
+    CSystem_List systems;
+    systems.Add(1, "a", "", 100, 100);
+    QImage picture;
+    GalaxyMap map(systems, picture);
+    map.Build();
+    const QImage levelOne = picture;
+    constexpr int32_t kCyan = 0xFFFF00;
+    map.SetOverlay([&map](QImage& view) {
+        const QPoint at = map.ScreenPoint(100, 100);
+        PaintPixels(at.x() - 4, at.y() - 4, at.x() + 4, at.y() - 3, view, kCyan);
+    });
+    EXPECT_EQ(Pixel(picture, 296, 196), kCyan);
+    map.ZoomAround(4, 250, 250);
+    const QPoint at = map.ScreenPoint(100, 100);
+    EXPECT_EQ(Pixel(picture, at.x() - 4, at.y() - 4), kCyan);
+    EXPECT_EQ(Pixel(picture, at.x(), at.y()), kRed);
+    map.ZoomAround(1, 250, 250);
+    map.SetOverlay({});
+    EXPECT_EQ(picture, levelOne);
 }
