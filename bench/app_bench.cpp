@@ -3,10 +3,12 @@
 // smaller one, the hit test that Easy Pick runs on every mouse movement over
 // the map.
 #include "bench/BenchCatalogue.h"
+#include "bench/StepTimes.h"
 #include "app/essai3.h"
 #include "catalogue/CSystem.h"
 #include "platform/Application.h"
 #include "platform/CheckBox.h"
+#include "platform/Image.h"
 #include "platform/ListBox.h"
 #include "platform/Text.h"
 
@@ -16,10 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPoint>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +37,7 @@ namespace {
 
 using benchdata::MakeName;
 using benchdata::Random;
+using benchdata::StepTimes;
 
 constexpr int32_t kSystems = 100000;
 constexpr int32_t kBigSystems = 1000000;
@@ -282,6 +287,85 @@ void BM_HitShowSelectedSystem(benchmark::State& state)
         Form1->ShowSelectedSystem();
 }
 BENCHMARK(BM_HitShowSelectedSystem)->Unit(benchmark::kMicrosecond);
+
+// ---- The zoomable map at 1,000,000 systems, through the window ----
+
+// A notch of the wheel over the map, or a movement with the left button held,
+// handled and painted at once.
+void SendAndPaint(QEvent& event)
+{
+    QCoreApplication::sendEvent(Form1->GalaxyPicDisp, &event);
+    Form1->GalaxyPicDisp->repaint();
+}
+
+void WheelNotch(int delta, QPoint at)
+{
+    QWheelEvent event(QPointF(at), QPointF(Form1->GalaxyPicDisp->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    SendAndPaint(event);
+}
+
+void MouseEvent(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(Form1->GalaxyPicDisp->mapToGlobal(at)), button, held,
+                      Qt::NoModifier);
+    SendAndPaint(event);
+}
+
+// The map of the big galaxy at the level, Easy Pick off.
+void UseZoomedGalaxy(int32_t level, QPoint around)
+{
+    UseGalaxy(kBigSystems);
+    Form1->AutoEnlightCheckBox->setChecked(false);
+    while (Form1->Map().Zoom() > 1)
+        WheelNotch(-120, around);
+    while (Form1->Map().Zoom() < level)
+        WheelNotch(120, around);
+}
+
+// Level 1 and Easy Pick on again, as the other benchmarks expect.
+void LeaveZoomedGalaxy()
+{
+    while (Form1->Map().Zoom() > 1)
+        WheelNotch(-120, QPoint(250, 250));
+    Form1->AutoEnlightCheckBox->setChecked(true);
+}
+
+// A wheel notch in from the level and one back out, in turn.
+void BM_MapWheelStep(benchmark::State& state)
+{
+    const auto level = static_cast<int32_t>(state.range(0));
+    const QPoint around(180, 310);
+    UseZoomedGalaxy(level, around);
+    StepTimes times;
+    bool in = true;
+    for (auto _ : state) {
+        times.Time([&] { WheelNotch(in ? 120 : -120, around); });
+        in = !in;
+    }
+    times.Report(state);
+    state.counters["systems"] = Form1->Systems.GetCount();
+    LeaveZoomedGalaxy();
+}
+BENCHMARK(BM_MapWheelStep)->RangeMultiplier(2)->Range(1, 16)->Unit(benchmark::kMillisecond);
+
+// A drag back and forth with the left button, a few pixels a movement.
+void BM_MapDragStep(benchmark::State& state)
+{
+    UseZoomedGalaxy(static_cast<int32_t>(state.range(0)), QPoint(250, 250));
+    QPoint at(250, 250);
+    MouseEvent(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
+    StepTimes times;
+    int32_t k = 0;
+    for (auto _ : state) {
+        at += (k++ % 16) < 8 ? QPoint(6, -3) : QPoint(-6, 3);
+        times.Time([&] { MouseEvent(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, at); });
+    }
+    MouseEvent(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+    times.Report(state);
+    LeaveZoomedGalaxy();
+}
+BENCHMARK(BM_MapDragStep)->RangeMultiplier(2)->Range(2, 32)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

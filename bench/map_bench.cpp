@@ -2,8 +2,9 @@
 // spread evenly over the galaxy: building the picture and its indexes, the hit
 // test and the move of the highlight at level 1, and at every zoom level the
 // redraw of a zoom or pan step and the hit test. Frame times are also given as
-// the median and 99th percentile of the single steps (p50_ms, p99_ms).
+// the median and 99th percentile of the single steps (StepTimes).
 #include "bench/BenchCatalogue.h"
+#include "bench/StepTimes.h"
 #include "app/GalaxyMap.h"
 #include "catalogue/CSystem.h"
 
@@ -12,15 +13,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace {
 
 using benchdata::Random;
+using benchdata::StepTimes;
 
 constexpr int32_t kBigSystems = 1000000;
 
@@ -75,34 +74,6 @@ void BM_MoveHighlight(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MoveHighlight)->Unit(benchmark::kMicrosecond);
-
-// Times of single steps, for the percentiles a mean hides.
-class StepTimes final
-{
-public:
-    template <typename Step> void Time(Step&& step)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        times_.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    void Report(benchmark::State& state)
-    {
-        if (times_.empty())
-            return;
-        std::sort(times_.begin(), times_.end());
-        const auto at = [this](double share) {
-            return times_[std::min(times_.size() - 1,
-                                   static_cast<size_t>(share * static_cast<double>(times_.size())))];
-        };
-        state.counters["p50_ms"] = at(0.5);
-        state.counters["p99_ms"] = at(0.99);
-    }
-
-private:
-    std::vector<double> times_;
-};
 
 // A map of the galaxy at the level, its view somewhere off the centre, with
 // a system highlighted.
