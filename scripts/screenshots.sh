@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates the README's pictures in docs/ from the real windows: the window
-# tests that drive the main window on the sample galaxy, the viewer and the
-# travel calculator save what they show, and this copies those pictures.
+# tests that drive the main window on the sample galaxy (also zoomed in), the
+# viewer and the travel calculator save what they show, and this copies those
+# pictures.
 #   scripts/screenshots.sh [build folder]   (default build/plain)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,18 +10,20 @@ root=$(pwd)
 build=${1:-$root/build/plain}
 
 cmake -S "$root" -B "$build" -G Ninja
-cmake --build "$build" -j "$(nproc)" --target main_window_test travel_form_test
+cmake --build "$build" -j "$(nproc)" --target main_window_test map_zoom_test travel_form_test
 shots="$build/screenshots"
-rm -f "$shots/main_window.png" "$shots/sample_viewer.png" "$shots/travel_form.png"
+rm -f "$shots/main_window.png" "$shots/sample_viewer.png" "$shots/travel_form.png" "$shots/zoomed_map.png"
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime
 "$build/tests/app/main_window_test" screenshot
+"$build/tests/app/map_zoom_test" screenshotOfAZoomedMap
 "$build/tests/travel/travel_form_test" screenshotAfterAComputation
 
 mkdir -p docs
 cp "$shots/main_window.png" docs/main-window.png
 cp "$shots/sample_viewer.png" docs/viewer.png
 cp "$shots/travel_form.png" docs/travel-calculator.png
-echo "Saved docs/main-window.png, docs/viewer.png and docs/travel-calculator.png"
+cp "$shots/zoomed_map.png" docs/zoomed-map.png
+echo "Saved docs/main-window.png, docs/viewer.png, docs/travel-calculator.png and docs/zoomed-map.png"
