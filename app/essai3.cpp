@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -109,14 +110,19 @@ TForm1::TForm1() : ui_(std::make_unique<Ui::TForm1>())
             });
     connect(GalaxyPicDisp, &platform::Image::MouseWheel, this,
             [this](int delta, Qt::KeyboardModifiers, int x, int y) { GalaxyPicDispMouseWheel(delta, x, y); });
-    // Ctrl+= is Ctrl+Plus without Shift on the common keyboards.
-    for (const QKeySequence& key :
-         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
-        connect(new QShortcut(key, this), &QShortcut::activated, this, &TForm1::ZoomInKeyPress);
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), this), &QShortcut::activated, this,
-            &TForm1::ZoomOutKeyPress);
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this), &QShortcut::activated, this,
-            &TForm1::ZoomResetKeyPress);
+    // Ctrl+= is Ctrl+Plus without Shift on the common keyboards; the
+    // keypad's keys count too.
+    const auto zoomKeys = [this](std::initializer_list<int> keys, void (TForm1::*handler)()) {
+        for (const int key : keys)
+            for (const Qt::KeyboardModifiers pad :
+                 {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::KeypadModifier)})
+                connect(new QShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | pad, Qt::Key(key))),
+                                      this),
+                        &QShortcut::activated, this, handler);
+    };
+    zoomKeys({Qt::Key_Plus, Qt::Key_Equal}, &TForm1::ZoomInKeyPress);
+    zoomKeys({Qt::Key_Minus}, &TForm1::ZoomOutKeyPress);
+    zoomKeys({Qt::Key_0}, &TForm1::ZoomResetKeyPress);
     connect(AutoSysMapCheckBox, &platform::CheckBox::Click, this, &TForm1::AutoSysMapCheckBoxClick);
     connect(AutoEnlightCheckBox, &platform::CheckBox::Click, this, &TForm1::AutoEnlightCheckBoxClick);
     connect(SystemList, &platform::ListBox::MouseDown, this, &TForm1::SystemListMouseDown);

@@ -101,10 +101,7 @@ class MapZoomTest final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        SoundShutdown();
-    }
+    void cleanup() { SoundShutdown(); }
 
     void theWheelZoomsAroundThePointer()
     {
@@ -155,6 +152,8 @@ private Q_SLOTS:
         QTest::keyClick(Form1->SystemList, Qt::Key_Plus, Qt::ControlModifier);
         QTest::keyClick(Form1->SystemList, Qt::Key_Plus, Qt::ControlModifier);
         QCOMPARE(ZoomShown(), QStringLiteral("8x"));
+        QTest::keyClick(Form1->SystemList, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+        QCOMPARE(ZoomShown(), QStringLiteral("4x"));
         QTest::keyClick(Form1->SystemList, Qt::Key_0, Qt::ControlModifier);
         QCOMPARE(ZoomShown(), QString());
         QCOMPARE(Form1->Map().Zoom(), 1);
