@@ -93,11 +93,13 @@ public:
     // PaintDot(p.x(), p.y(), r, ...) centres a mark of 2r pixels on the dot.
     // At level 1 it is (MapColumn(x), MapRow(y)).
     QPoint ScreenPoint(int32_t x, int32_t y) const;
+    // Whether a dot whose bottom-right pixel is screen shows, at least in part.
     bool OnPicture(QPoint screen) const;
 
     // Marks drawn over the map at every level, after the dots and the
     // highlight (for example rings around the systems a search found); an
-    // empty function removes them. Redraw shows changed marks.
+    // empty function removes them. Redraw draws the picture again after the
+    // marks changed; as with every change, the control's owner then shows it.
     void SetOverlay(std::function<void(QImage& picture)> draw);
     void Redraw();
 

@@ -20,7 +20,8 @@ public:
         const double cpu = ThreadMilliseconds();
         const auto start = std::chrono::steady_clock::now();
         step();
-        wall_.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        wall_.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         cpu_.push_back(ThreadMilliseconds() - cpu);
     }
 
@@ -44,7 +45,8 @@ private:
             return;
         std::sort(times.begin(), times.end());
         const auto at = [&times](double share) {
-            return times[std::min(times.size() - 1, static_cast<size_t>(share * static_cast<double>(times.size())))];
+            return times[std::min(times.size() - 1,
+                                  static_cast<size_t>(share * static_cast<double>(times.size())))];
         };
         state.counters[median] = at(0.5);
         state.counters[p99] = at(0.99);
