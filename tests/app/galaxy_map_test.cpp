@@ -402,3 +402,24 @@ TEST(GalaxyMapZoom, MarksAreDrawnOverTheMapAndLeaveTheLevelOneMapAlone)
     map.SetOverlay({});
     EXPECT_EQ(picture, levelOne);
 }
+
+TEST(GalaxyMapZoom, AListChangedSinceTheLastBuildIsScannedNotIndexed)
+{
+    // While a web update refills the list, the map still gets events.
+    CSystem_List systems;
+    FillCrowded(systems, 4);
+    QImage picture;
+    GalaxyMap map(systems, picture);
+    map.Build();
+    map.MoveHighlight(-1, 5);
+    map.ZoomAround(4, 250, 250);
+    systems.Clear();
+    EXPECT_EQ(map.SystemAt(250, 250), -1);
+    map.Redraw();
+    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), Expected(map, systems, -1));
+    systems.Add(1, "new", "", 3, -2);
+    const QPoint at = map.ScreenPoint(3, -2);
+    EXPECT_EQ(map.SystemAt(at.x() + 2, at.y() - 2), 0);
+    map.Redraw();
+    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), Expected(map, systems, -1));
+}
