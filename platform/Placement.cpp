@@ -1,6 +1,7 @@
 #include "platform/Placement.h"
 
 #include <QApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
 
@@ -42,21 +43,35 @@ QPoint UncoveredPlace(const QSize& size, const QPoint& centre, const QRect& area
 
 void PlaceUncovered(QWidget& window, const QWidget& owner)
 {
-    QList<QRect> covers;
-    for (const QWidget* other : QApplication::topLevelWidgets())
-        if (other != &window && other != &owner && other->isVisible())
-            covers << other->frameGeometry();
-
-    // The frame the window system will draw around the window, taken from
-    // the owner's; nothing before the window has been shown.
+    // The frame the window system draws around a window, taken from the
+    // owner's: a window shown a moment ago may not know its own yet, and this
+    // one has none before it is shown.
     const QRect ownerFrame = owner.frameGeometry();
     const QRect ownerClient = owner.geometry();
-    const QSize frameExtra = ownerFrame.size() - ownerClient.size();
-    const QSize outer = window.size() + frameExtra;
+    const QMargins frame(ownerClient.left() - ownerFrame.left(), ownerClient.top() - ownerFrame.top(),
+                         ownerFrame.right() - ownerClient.right(),
+                         ownerFrame.bottom() - ownerClient.bottom());
+
+    QList<QRect> covers;
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == &window || other == &owner || !other->isVisible())
+            continue;
+        const QRect known = other->frameGeometry();
+        if (known != other->geometry()) {
+            covers << known;
+            continue;
+        }
+        // Frame not known yet: the window system may put the frame where the
+        // window was asked to go, or frame the window where it stands.
+        covers << QRect(known.topLeft(), known.size().grownBy(frame)).united(known.marginsAdded(frame));
+    }
 
     const QScreen* screen = owner.screen();
     const QRect area = screen != nullptr ? screen->availableGeometry() : ownerFrame;
-    window.move(UncoveredPlace(outer, ownerFrame.center(), area, covers));
+    const QSize outer = window.size().grownBy(frame);
+    const QPoint place = UncoveredPlace(outer, ownerFrame.center(), area, covers);
+    // The window's own rectangle, inside its frame.
+    window.setGeometry(QRect(place + QPoint(frame.left(), frame.top()), window.size()));
 }
 
 } // namespace platform

@@ -238,7 +238,8 @@ private Q_SLOTS:
             TUpdateProgress progress(Form1);
             QVERIFY(progress.Update("systems", 0, -1));
             QVERIFY(QTest::qWaitForWindowActive(&progress));
-            QCOMPARE(QApplication::focusWidget(), progress.CancelButton);
+            // A window manager may hand over the focus a moment later.
+            QTRY_VERIFY(QApplication::focusWidget() == progress.CancelButton);
             QVERIFY(PressWithFocusOn(progress.CancelButton, press.key, press.modifiers));
             QVERIFY2(progress.Cancelled(), press.name);
             QVERIFY(!progress.Update("systems", 10, -1));

@@ -80,8 +80,18 @@ private Q_SLOTS:
                 seen << QStringLiteral("not the active window");
             // Nothing of the program covers it, so nothing covers Cancel.
             for (const QWidget* other : OthersShown(progress))
-                if (other != Form1 && other->frameGeometry().intersects(progress->frameGeometry()))
-                    seen << QStringLiteral("covered by ") + other->objectName();
+                if (other != Form1 && other->frameGeometry().intersects(progress->frameGeometry())) {
+                    const auto text = [](const QRect& r) {
+                        return QStringLiteral("%1,%2 %3x%4")
+                            .arg(r.x())
+                            .arg(r.y())
+                            .arg(r.width())
+                            .arg(r.height());
+                    };
+                    seen << QStringLiteral("covered by ") + other->objectName() + QLatin1Char(' ') +
+                                text(other->frameGeometry()) + QStringLiteral(" over ") +
+                                text(progress->frameGeometry());
+                }
             const QPoint cancel =
                 progress->CancelButton->mapToGlobal(progress->CancelButton->rect().center());
             if (QApplication::topLevelAt(cancel) != progress)
@@ -104,7 +114,7 @@ private Q_SLOTS:
         poll.stop();
 
         QVERIFY(checked);
-        QCOMPARE(seen, QStringList());
+        QVERIFY2(seen.isEmpty(), qPrintable(seen.join(QStringLiteral("; "))));
         QVERIFY(Form1->findChild<TUpdateProgress*>() == nullptr);
         QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat")), kLocalSystems);
         QCOMPARE(Form1->SystemList->count(), 3);
