@@ -149,6 +149,8 @@ private Q_SLOTS:
                 QCOMPARE(progress.ProgressBar->value(), step.value);
             QCOMPARE(progress.BytesLabel->text(), QString::fromLatin1(step.text));
             QCOMPARE(progress.CatalogueLabel->text(), QStringLiteral("Loading the planets catalogue..."));
+            if (step.received == 250)
+                QVERIFY(!testsupport::SaveScreenshot(progress, QStringLiteral("update_progress")).isEmpty());
         }
     }
 };
