@@ -65,6 +65,15 @@ QWidget* FirstTaking(const QWidget* parent, const QWidget* window, int key)
     return nullptr;
 }
 
+// The first control below window, in creation order, that Alt+key goes to,
+// or null. Hidden and disabled controls are passed over.
+QWidget* AcceleratorTarget(const QWidget* window, int key)
+{
+    if (window == nullptr)
+        return nullptr;
+    return FirstTaking(window, window, static_cast<int>(QChar::toUpper(static_cast<char32_t>(key))));
+}
+
 void Accelerate(QWidget* target)
 {
     if (auto* button = qobject_cast<QAbstractButton*>(target)) {
@@ -89,13 +98,6 @@ void ClassicKeys::Install()
         application->findChild<ClassicKeys*>(QString(), Qt::FindDirectChildrenOnly) != nullptr)
         return;
     application->installEventFilter(new ClassicKeys(application));
-}
-
-QWidget* ClassicKeys::AcceleratorTarget(const QWidget* window, int key)
-{
-    if (window == nullptr || key == 0)
-        return nullptr;
-    return FirstTaking(window, window, QChar::toUpper(static_cast<char32_t>(key)));
 }
 
 bool ClassicKeys::eventFilter(QObject* watched, QEvent* event)

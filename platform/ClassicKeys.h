@@ -2,10 +2,6 @@
 
 #include <QObject>
 
-class QAbstractButton;
-class QKeyEvent;
-class QWidget;
-
 namespace platform {
 
 // The keyboard of the classic controls, for every window of the program:
@@ -14,7 +10,7 @@ namespace platform {
 //   button) still answers when the focus is on anything else.
 // - Alt+letter goes to the first control, in the window's creation order,
 //   whose caption marks that letter with "&": a push button is pressed and
-//   keeps the focus where it was; a check box or radio button takes the focus
+//   the focus stays where it was; a check box or radio button takes the focus
 //   and is toggled; a label hands the focus to its buddy. A letter shared by
 //   two controls never only moves the focus between them, as Qt's own
 //   mnemonics do.
@@ -26,11 +22,6 @@ class ClassicKeys final : public QObject
 public:
     // Installs the filter on the application once; later calls do nothing.
     static void Install();
-
-    // The first control below window, in creation order, that Alt+key goes
-    // to (key a Qt::Key value), or null. Hidden and disabled controls are
-    // passed over.
-    static QWidget* AcceleratorTarget(const QWidget* window, int key);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
