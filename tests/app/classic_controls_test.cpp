@@ -323,7 +323,12 @@ private Q_SLOTS:
         KestraneRun run(kThreeSystems, kTwoPlanets);
         Form1->SetShowClickedSystem(true);
         ClickSystem(0);
-        KestraneRun::MoveOverMap(300, 200);
+        // Below the viewer, which stays on top of the map. On a real display
+        // the pointer's moves arrive through the window system, and only
+        // when it really moves.
+        KestraneRun::MoveOverMap(290, 400);
+        KestraneRun::MoveOverMap(300, 400);
+        QTRY_VERIFY(!Form1->DispXLabel->text().isEmpty());
         QVERIFY(Form2->isVisible());
         struct DataLabel
         {
