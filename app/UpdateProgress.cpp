@@ -2,11 +2,19 @@
 
 #include "ui_UpdateProgress.h"
 
+#include "platform/Placement.h"
+
 #include <QCoreApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
+
+// Steps of the bar: a total of any size is shown to a tenth of a percent.
+constexpr int kBarSteps = 1000;
 
 QString Grouped(int64_t value)
 {
@@ -21,9 +29,13 @@ TUpdateProgress::TUpdateProgress(QWidget* parent)
     ui_->setupUi(this);
     CatalogueLabel = ui_->CatalogueLabel;
     BytesLabel = ui_->BytesLabel;
+    ProgressBar = ui_->ProgressBar;
     CancelButton = ui_->CancelButton;
     setFixedSize(size());
     setWindowModality(Qt::ApplicationModal);
+    // Modal, it must never hide under the windows that stay on top: a
+    // covered Cancel would leave only Escape.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     connect(CancelButton, &QPushButton::clicked, this, &TUpdateProgress::reject);
 }
 
@@ -38,13 +50,28 @@ bool TUpdateProgress::Update(const char* catalogue, int64_t received, int64_t to
     BytesLabel->setText(total >= 0
                             ? QStringLiteral("%1 of %2 bytes received").arg(Grouped(received), Grouped(total))
                             : QStringLiteral("%1 bytes received").arg(Grouped(received)));
-    if (!isVisible()) {
-        show();
-        CancelButton->setFocus();
+    if (total > 0) {
+        ProgressBar->setRange(0, kBarSteps);
+        ProgressBar->setValue(static_cast<int>(std::clamp(received, int64_t{0}, total) * kBarSteps / total));
+    } else {
+        // No total: a busy bar, which moves while nothing arrives yet.
+        ProgressBar->setRange(0, 0);
     }
+    if (!isVisible())
+        ShowAboveTheOthers();
     // Modal: only this window takes input, every window repaints.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return !cancelled_;
+}
+
+void TUpdateProgress::ShowAboveTheOthers()
+{
+    if (const QWidget* owner = parentWidget())
+        platform::PlaceUncovered(*this, *owner);
+    show();
+    raise();
+    activateWindow();
+    CancelButton->setFocus();
 }
 
 void TUpdateProgress::reject()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace Ui {
@@ -15,9 +16,12 @@ class TUpdateProgress;
 }
 
 // The modal window shown while the catalogues download: which catalogue is
-// loading, the bytes received so far (of the total when the server gives
-// one), and Cancel, which Escape presses too. While it is up the other
-// windows take no input but keep repainting.
+// loading, a bar (the share received when the server gives the total, a busy
+// bar when it does not) with the bytes received so far beside it, and
+// Cancel, which Escape presses too. While it is up the other windows take no
+// input but keep repainting. It belongs to the window that started the
+// update, stays above every other window of the program (the viewer and the
+// travel calculator stay on top too) and opens where none of them covers it.
 class TUpdateProgress final : public QDialog, public DownloadProgress
 {
     Q_OBJECT
@@ -33,6 +37,7 @@ public:
 
     QLabel* CatalogueLabel = nullptr;
     QLabel* BytesLabel = nullptr;
+    QProgressBar* ProgressBar = nullptr;
     QPushButton* CancelButton = nullptr;
 
 protected:
@@ -40,6 +45,8 @@ protected:
     void reject() override;
 
 private:
+    void ShowAboveTheOthers();
+
     std::unique_ptr<Ui::TUpdateProgress> ui_;
     bool cancelled_ = false;
 };

@@ -186,6 +186,9 @@ void TForm1::LoadCatalogue(int32_t mode)
 
     SystemList->clear();
     Systems.Clear();
+    // The windows repaint while a download runs: the total goes with the
+    // list it counts, until the new catalogue fills both.
+    platform::SetCaption(SystemNumber, QString());
     if (mode == 0) {
         Systems.Load("systems.dat");
     } else {

@@ -1,6 +1,7 @@
 #include "platform/Form.h"
 
 #include "platform/Application.h"
+#include "platform/ClassicKeys.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -11,7 +12,12 @@
 
 namespace platform {
 
-Form::Form(QWidget* parent) : QWidget(parent, Qt::Window) {}
+Form::Form(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    // Enter on buttons and the accelerator letters work as in a classic
+    // window, in every window of the program.
+    ClassicKeys::Install();
+}
 
 void Form::Show()
 {

@@ -167,6 +167,17 @@ void ListBox::Select(int row)
     selectionModel()->setCurrentIndex(lines_->index(row), QItemSelectionModel::ClearAndSelect);
 }
 
+QModelIndex ListBox::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Qt's list view takes Left and Right for moves between columns, and a
+    // list box has only one.
+    if (cursorAction == MoveLeft)
+        cursorAction = MoveUp;
+    else if (cursorAction == MoveRight)
+        cursorAction = MoveDown;
+    return QListView::moveCursor(cursorAction, modifiers);
+}
+
 QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index,
                                                               const QEvent* event) const
 {
@@ -199,6 +210,8 @@ void ListBox::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
     case Qt::Key_Home:
     case Qt::Key_End:
     case Qt::Key_PageUp:

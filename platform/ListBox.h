@@ -12,6 +12,7 @@ namespace platform {
 // MouseDown after a left press has moved the selection (other buttons do not
 // select), KeyDown and KeyPress before the list acts on a key, KeyUp after.
 // The user cannot empty it: Ctrl+click and Ctrl+Space select as without Ctrl.
+// Its one column takes Left as Up and Right as Down.
 //
 // Its lines are either held by the list (addItem) or read on demand from the
 // caller's data (SetLines), so that a list of a million lines costs no copy
@@ -56,6 +57,7 @@ Q_SIGNALS:
     void KeyUp(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -306,12 +306,74 @@ private Q_SLOTS:
         QVERIFY(!QAccessible::queryAccessibleInterface(Form1->GalaxyPicDisp)
                      ->text(QAccessible::Description)
                      .isEmpty());
-        QCOMPARE(name(Form1->SysNameDisp), QStringLiteral("System name"));
+        // A label that shows data reads as what it shows (the next test has
+        // the rest).
+        QVERIFY(PrefForm->close());
+        ClickSystem(1);
+        QCOMPARE(name(Form1->SysNameDisp), QStringLiteral("b"));
         QCOMPARE(name(Form1->SystemList), QStringLiteral("System list"));
         QCOMPARE(name(Form2->PlanetListDisp), QStringLiteral("Planet list"));
         // Captions and object names stay.
         QCOMPARE(Form1->AutoSysMapCheckBox->text(), QStringLiteral("&Show Clicked System."));
         QCOMPARE(Form1->GalaxyPicDisp->objectName(), QStringLiteral("GalaxyPicDisp"));
+    }
+
+    void aDataLabelReadsAsWhatItShowsTiedToItsCaption()
+    {
+        KestraneRun run(kThreeSystems, kTwoPlanets);
+        Form1->SetShowClickedSystem(true);
+        ClickSystem(0);
+        // Below the viewer, which stays on top of the map. On a real display
+        // the pointer's moves arrive through the window system, and only
+        // when it really moves.
+        KestraneRun::MoveOverMap(290, 400);
+        KestraneRun::MoveOverMap(300, 400);
+        QTRY_VERIFY(!Form1->DispXLabel->text().isEmpty());
+        QVERIFY(Form2->isVisible());
+        struct DataLabel
+        {
+            QWidget* window;
+            const char* data;
+            const char* caption; // none: the text says what it is
+        };
+        const DataLabel labels[] = {
+            {Form1, "SystemNumber", nullptr},    {Form1, "SysNameDisp", "SysNameDeco"},
+            {Form1, "SysCoordDisp", "Label1"},   {Form1, "SysIdDisp", "Label2"},
+            {Form1, "DispXLabel", "Label3"},     {Form1, "DispYLabel", "Label5"},
+            {Form2, "SysDisp", "Label1"},        {Form2, "NbPlanetDisp", nullptr},
+            {Form2, "PlanetNameDisp", "Label2"}, {Form2, "PlanetTypeDisp", "Label4"},
+            {Form2, "PlanetCoorDisp", "Label3"},
+        };
+        const auto related = [](QAccessibleInterface* of, QAccessible::Relation relation, const QWidget* to) {
+            for (const auto& [other, kind] : of->relations(relation))
+                if (other->object() == to && kind == relation)
+                    return true;
+            return false;
+        };
+        for (const DataLabel& l : labels) {
+            auto* data = Control<QLabel>(l.window, l.data);
+            QVERIFY2(!data->text().isEmpty(), l.data);
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(data);
+            QCOMPARE(accessible->text(QAccessible::Name), data->text());
+            // What the value is: the description, and the caption beside it.
+            QVERIFY2(!accessible->text(QAccessible::Description).isEmpty(), l.data);
+            if (l.caption == nullptr)
+                continue;
+            auto* caption = Control<QLabel>(l.window, l.caption);
+            QVERIFY2(related(accessible, QAccessible::Label, caption), l.data);
+            QVERIFY2(related(QAccessible::queryAccessibleInterface(caption), QAccessible::Labelled, data),
+                     l.data);
+        }
+        // The names follow the texts.
+        ClickSystem(2);
+        QCOMPARE(QAccessible::queryAccessibleInterface(Form1->SysNameDisp)->text(QAccessible::Name),
+                 QStringLiteral("c"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(Form1->SysCoordDisp)->text(QAccessible::Name),
+                 QStringLiteral("(0 , 0)"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(Form1->SysIdDisp)->text(QAccessible::Name),
+                 QStringLiteral("#3"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(Form1->SystemNumber)->text(QAccessible::Name),
+                 QStringLiteral("Total: 3 Systems"));
     }
 };
 

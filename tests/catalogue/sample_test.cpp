@@ -30,7 +30,15 @@ TEST(SampleCatalogue, LoadsWithUniqueNamesAndPlanetsOfKnownSystems)
     planets.Load(KESTRANE_SOURCE_DIR "/sample/planets.dat");
     ASSERT_GE(planets.GetCount(), systems.GetCount());
     std::set<int16_t> types;
+    // The viewer's names of the types: each description opens by naming its
+    // planet's, so none contradicts the type line above it.
+    const char* const typeNames[] = {"City",  "Desert", "Forest", "Gas",
+                                     "Ocean", "Snow",   "Swamp",  "Temperate"};
     for (int32_t i = 0; i < planets.GetCount(); ++i) {
+        ASSERT_GE(planets.GetType(i), 0);
+        ASSERT_LT(planets.GetType(i), 8);
+        EXPECT_EQ(std::string(planets.GetDescription(i)).rfind(typeNames[planets.GetType(i)], 0), 0u)
+            << planets.GetName(i) << ": " << planets.GetDescription(i);
         ASSERT_EQ(nameOfId.count(planets.GetSystemId(i)), 1u);
         // "<System> I", "<System> II"...
         EXPECT_EQ(std::string(planets.GetName(i)).rfind(nameOfId[planets.GetSystemId(i)] + " ", 0), 0u);

@@ -65,18 +65,20 @@ std::string MakeSystemDescription(Random& random)
 }
 
 const char* const kNumerals[] = {"I", "II", "III", "IV", "V", "VI"};
-// One line per planet type 0..7.
+// Two lines for each planet type, in the order of the type values the viewer
+// names (City, Desert, Forest, Gas, Ocean, Snow, Swamp, Temperate): the first
+// line says the type, so that a description never contradicts it.
 const char* const kPlanetLines[][2] = {
-    {"Barren rock, airless.", "Cratered and silent."},
+    {"City world, lit from pole to pole.", "Towers rise above the clouds."},
     {"Desert world, dry winds.", "Dunes as far as the eye can see."},
-    {"Ocean world.", "Deep water, a few floating towns."},
+    {"Forest world under a green canopy.", "Trees taller than any tower."},
     {"Gas giant with pale bands.", "Storms larger than most planets."},
-    {"Frozen world.", "Ice sheets over a dark sea."},
-    {"Lush jungle.", "Dense forests and heavy rain."},
-    {"Volcanic world.", "Lava plains under ash clouds."},
-    {"Garden world, temperate.", "Rolling hills and farmland."},
+    {"Ocean world.", "Deep water, a few floating towns."},
+    {"Snow world, frozen hard.", "Ice sheets over a dark sea."},
+    {"Swamp world, warm and wet.", "Mud flats under a heavy mist."},
+    {"Temperate world, a garden.", "Rolling hills and farmland."},
 };
-const char* const kPlanetNotes[] = {"Small colony on the equator.", "Survey incomplete.",
+const char* const kPlanetNotes[] = {"Busy traffic in high orbit.", "Survey incomplete.",
                                     "Rich in rare metals.", "Orbital dock available.", "Quarantined."};
 
 } // namespace
