@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/CSystem.h"
+#include "find/FindForm.h"
 #include "platform/Form.h"
 #include "settings/ConfFile.h"
 #include "settings/Unit3.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class FindMarks;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -56,7 +58,7 @@ inline int32_t MapRow(int32_t y)
 
 // The main window: the system list with its details panel, the galaxy map,
 // the two map options and the buttons that open the other windows.
-class TForm1 final : public platform::Form, public MapOptions
+class TForm1 final : public platform::Form, public MapOptions, public FindTarget
 {
     Q_OBJECT
 
@@ -84,6 +86,11 @@ public:
     void SetShowClickedSystem(bool on) override;
     bool EasyPick() const override;
     void SetEasyPick(bool on) override;
+
+    // What the Find window asks: a system selected as a click on its line
+    // selects it, and the marks of its results over the map.
+    void GoToSystem(int32_t index) override;
+    void ShowFindMarks(std::span<const GalaxyPoint> places) override;
 
     // Handlers.
     void FormCreate() override;
@@ -135,6 +142,8 @@ private:
     // holds it (-1 for none); rebuilt with the map.
     std::vector<int32_t> hitIndex_;
     int32_t hitIndexCount_ = -1;
+    // Made when the Find window first marks something.
+    FindMarks* findMarks_ = nullptr;
 };
 
 extern TForm1* Form1;
@@ -148,7 +157,7 @@ extern VFile ClickOnMapSound;
 namespace platform {
 class Application;
 }
-// Creates the five windows in their fixed order into the five globals.
+// Creates the six windows in their fixed order into the six globals.
 void CreateKestraneWindows(platform::Application& application);
 
 // The entry routine: creates the windows, loads the catalogue and runs the
