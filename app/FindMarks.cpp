@@ -97,7 +97,8 @@ void PaintFindMarks(QImage& overlay, std::span<const GalaxyPoint> places)
             const int row = y - offset.dy + kMargin;
             if (row < 0 || row >= rows)
                 continue;
-            OrShifted(marked.data(), corners.data() + static_cast<std::size_t>(row) * words, words, offset.dx);
+            OrShifted(marked.data(), corners.data() + static_cast<std::size_t>(row) * words, words,
+                      offset.dx);
             any = true;
         }
         if (!any)

@@ -21,6 +21,17 @@
 
 TFindForm* FindForm = nullptr;
 
+namespace {
+
+// The list shows the best results up to this many, and then one line saying
+// how many more there are: a list view lays out every line it is given on
+// each change, which for a million results would cost many frames a
+// keystroke, and nobody reads past the first few thousand. The count and the
+// marks cover every result.
+constexpr int32_t kListedResults = 10000;
+
+} // namespace
+
 std::string SearchBytes(const QString& text)
 {
     std::string bytes;
@@ -29,7 +40,8 @@ std::string SearchBytes(const QString& text)
         std::string byte = platform::ToAnsi(QString(c));
         if (byte == "?" && c != QLatin1Char('?')) {
             // A letter the code page lacks may still have a plain letter in it.
-            const QString plain = c.decomposition().isEmpty() ? QString(c.toLower()) : c.decomposition().left(1);
+            const QString plain =
+                c.decomposition().isEmpty() ? QString(c.toLower()) : c.decomposition().left(1);
             byte = platform::ToAnsi(plain);
             if (byte == "?")
                 byte = std::string(1, '\0');
@@ -141,7 +153,9 @@ void TFindForm::Search()
     search_.Find(loading_ ? std::string() : SearchBytes(text));
 
     const int32_t count = search_.MatchCount();
-    ui_->FindResults->SetLines(count, [this](int row) { return ResultLine(row); });
+    const int32_t listed = std::min(count, kListedResults);
+    ui_->FindResults->SetLines(listed < count ? listed + 1 : listed,
+                               [this](int row) { return ResultLine(row); });
     if (count > 0)
         ui_->FindResults->Select(0);
     QString caption;
@@ -167,6 +181,9 @@ void TFindForm::ShowMarks()
 
 QString TFindForm::ResultLine(int32_t row) const
 {
+    if (row == kListedResults && row < search_.MatchCount())
+        return QStringLiteral("... and ") + platform::DecimalCaption(search_.MatchCount() - row) +
+               QStringLiteral(" more: type more of the name to list them");
     if (row < 0 || row >= search_.MatchCount())
         return {};
     const int32_t i = search_.MatchAt(row);
@@ -196,14 +213,15 @@ void TFindForm::MoveCurrentResult(int32_t step)
     const int32_t count = search_.MatchCount();
     if (count == 0)
         return;
-    const int32_t row = std::clamp(ui_->FindResults->currentRow() + step, 0, count - 1);
+    const int32_t row =
+        std::clamp(ui_->FindResults->currentRow() + step, 0, std::min(count, kListedResults) - 1);
     ui_->FindResults->Select(row);
     ui_->FindResults->scrollTo(ui_->FindResults->model()->index(row, 0));
 }
 
 void TFindForm::GoToResult(int32_t row)
 {
-    if (loading_ || row < 0 || row >= search_.MatchCount())
+    if (loading_ || row < 0 || row >= std::min(search_.MatchCount(), kListedResults))
         return;
     target_.GoToSystem(search_.MatchAt(row));
 }

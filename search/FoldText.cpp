@@ -65,8 +65,6 @@ constexpr std::array<bool, 256> MakeWordTable()
     return table;
 }
 
-constexpr std::array<bool, 256> kWord = MakeWordTable();
-
 bool IsBlank(char folded)
 {
     return folded == ' ' || folded == '\t' || folded == '\r' || folded == '\n';
@@ -76,10 +74,7 @@ bool IsBlank(char folded)
 
 const std::array<unsigned char, 256> kFolded = MakeFoldTable();
 
-bool IsWordByte(char folded)
-{
-    return kWord[static_cast<unsigned char>(folded)];
-}
+const std::array<bool, 256> kWordByte = MakeWordTable();
 
 std::string FoldedNeedle(std::string_view text)
 {

@@ -14,6 +14,7 @@
 namespace foldtext {
 
 extern const std::array<unsigned char, 256> kFolded;
+extern const std::array<bool, 256> kWordByte;
 
 inline char Fold(char c)
 {
@@ -22,7 +23,10 @@ inline char Fold(char c)
 
 // A folded byte that belongs to a word: digits and letters. A word starts
 // where such a byte follows any other (a blank, a hyphen, an apostrophe).
-bool IsWordByte(char folded);
+inline bool IsWordByte(char folded)
+{
+    return kWordByte[static_cast<unsigned char>(folded)];
+}
 
 // The folded text with its leading and trailing blanks (spaces, tabs, line
 // breaks, no-break spaces) removed.

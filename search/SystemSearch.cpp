@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -28,16 +29,25 @@ constexpr uint8_t kNoMatch = 0xFF;
 constexpr std::size_t kPadding = 16;
 constexpr char kAfterName = 'W';
 constexpr char kOwnName = 'F';
-// Galaxy places are counted on a grid of 1001 by 1001.
+// A galaxy place as one number, ten bits an axis, for the set of places seen.
 constexpr int32_t kReach = 500;
-constexpr std::size_t kSide = 2 * kReach + 1;
+constexpr int32_t kAxisBits = 10;
+constexpr int32_t kAxisOffset = 512;
+constexpr std::size_t kCells = std::size_t{1} << (2 * kAxisBits);
 
-std::size_t PlaceCell(GalaxyPoint place)
+uint32_t PlaceCell(int16_t x, int16_t y)
 {
-    const auto clamp = [](int16_t v) {
-        return static_cast<std::size_t>(std::clamp<int32_t>(v, -kReach, kReach) + kReach);
+    const auto axis = [](int16_t v) {
+        return static_cast<uint32_t>(std::clamp<int32_t>(v, -kReach, kReach) + kAxisOffset);
     };
-    return clamp(place.x) * kSide + clamp(place.y);
+    return axis(x) << kAxisBits | axis(y);
+}
+
+GalaxyPoint CellPlace(uint32_t cell)
+{
+    return GalaxyPoint{
+        static_cast<int16_t>(static_cast<int32_t>(cell >> kAxisBits) - kAxisOffset),
+        static_cast<int16_t>(static_cast<int32_t>(cell & ((1u << kAxisBits) - 1)) - kAxisOffset)};
 }
 
 std::size_t NameLength(const char* name)
@@ -103,12 +113,14 @@ void SystemSearch::Clear()
     std::vector<uint32_t>().swap(starts_);
     std::vector<uint32_t>().swap(groupOf_);
     std::vector<uint32_t>().swap(groupStarts_);
-    std::vector<GalaxyPoint>().swap(systemPlaces_);
+    std::vector<uint32_t>().swap(cells_);
     std::vector<uint8_t>().swap(best_);
     std::vector<Group>().swap(groups_);
     std::vector<uint32_t>().swap(splits_);
     std::vector<uint64_t>().swap(placeSeen_);
-    std::vector<int32_t>().swap(matches_);
+    matchBuffer_.reset();
+    matchRoom_ = 0;
+    matchCount_ = 0;
     std::vector<GalaxyPoint>().swap(places_);
     std::fill(std::begin(rankEnd_), std::end(rankEnd_), 0);
     needle_.clear();
@@ -120,8 +132,8 @@ void SystemSearch::Build(const CSystem_List& systems, const CPlanet_List& planet
     OrExitOnOutOfMemory([&] {
         FoldNames(systems);
         GroupPlanets(systems, planets);
-        best_.assign(systemPlaces_.size(), kNoMatch);
-        placeSeen_.assign((kSide * kSide + 63) / 64, 0);
+        best_.assign(cells_.size(), kNoMatch);
+        placeSeen_.assign(kCells / 64, 0);
     });
     systems_ = &systems;
 }
@@ -137,7 +149,7 @@ void SystemSearch::FoldNames(const CSystem_List& systems)
         total = std::min(kMost, total + NameLength(systems.GetName(i)) + 1);
     names_.assign(total + kPadding, '\0');
     starts_.resize(static_cast<std::size_t>(count) + 1);
-    systemPlaces_.resize(static_cast<std::size_t>(count));
+    cells_.resize(static_cast<std::size_t>(count));
     std::size_t at = 0;
     for (int32_t i = 0; i < count; ++i) {
         starts_[static_cast<std::size_t>(i)] = static_cast<uint32_t>(at);
@@ -147,7 +159,7 @@ void SystemSearch::FoldNames(const CSystem_List& systems)
         for (std::size_t k = 0; k < length; ++k)
             out[k] = foldtext::Fold(name[k]);
         at = std::min(total, at + length + 1);
-        systemPlaces_[static_cast<std::size_t>(i)] = GalaxyPoint{systems.GetX(i), systems.GetY(i)};
+        cells_[static_cast<std::size_t>(i)] = PlaceCell(systems.GetX(i), systems.GetY(i));
     }
     starts_[static_cast<std::size_t>(count)] = static_cast<uint32_t>(at);
 }
@@ -168,20 +180,35 @@ void SystemSearch::GroupPlanets(const CSystem_List& systems, const CPlanet_List&
     for (int32_t i = 0; i < count; ++i)
         byId[static_cast<std::size_t>(i)] = {systems.GetId(i), i};
     std::sort(byId.begin(), byId.end());
-    // For each planet, where its identifier's systems start in byId (-1 for
-    // none): the planets are then placed without a second search.
+    // Identifiers usually run from 1 to about the count: then a table finds
+    // where an identifier's systems start in byId without a search.
+    const int32_t highestId = byId.back().first;
+    std::vector<int32_t> idStart;
+    if (byId.front().first >= 0 && highestId <= 4 * count + 1024) {
+        idStart.assign(static_cast<std::size_t>(highestId) + 1, -1);
+        for (std::size_t k = byId.size(); k-- > 0;)
+            idStart[static_cast<std::size_t>(byId[k].first)] = static_cast<int32_t>(k);
+    }
+    const auto startOf = [&](int32_t id) -> int32_t {
+        if (!idStart.empty())
+            return id >= 0 && id <= highestId ? idStart[static_cast<std::size_t>(id)] : -1;
+        const auto from =
+            std::lower_bound(byId.begin(), byId.end(), std::pair<int32_t, int32_t>{id, INT32_MIN});
+        return from != byId.end() && from->first == id ? static_cast<int32_t>(from - byId.begin()) : -1;
+    };
+    // For each planet, where its identifier's systems start in byId (-1 for none).
     std::vector<int32_t> firstOfId(static_cast<std::size_t>(planetCount), -1);
     std::vector<uint32_t> firstPlanet(static_cast<std::size_t>(count) + 1, 0);
     for (int32_t p = 0; p < planetCount; ++p) {
         const int32_t id = planets.GetSystemId(p);
-        const auto from =
-            std::lower_bound(byId.begin(), byId.end(), std::pair<int32_t, int32_t>{id, INT32_MIN});
-        if (from == byId.end() || from->first != id)
+        const int32_t first = startOf(id);
+        firstOfId[static_cast<std::size_t>(p)] = first;
+        if (first == -1)
             continue;
-        firstOfId[static_cast<std::size_t>(p)] = static_cast<int32_t>(from - byId.begin());
-        for (auto it = from; it != byId.end() && it->first == id; ++it)
+        for (auto it = byId.begin() + first; it != byId.end() && it->first == id; ++it)
             ++firstPlanet[static_cast<std::size_t>(it->second) + 1];
     }
+    std::vector<int32_t>().swap(idStart);
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
         firstPlanet[i + 1] += firstPlanet[i];
     // The planets of each system, in catalogue order.
@@ -247,7 +274,7 @@ std::string_view SystemSearch::FoldedName(int32_t system) const
 void SystemSearch::Find(std::string_view text)
 {
     needle_ = foldtext::FoldedNeedle(text);
-    matches_.clear();
+    matchCount_ = 0;
     places_.clear();
     std::fill(std::begin(rankEnd_), std::end(rankEnd_), 0);
     if (!IsBuilt() || needle_.empty() || needle_.find('\0') != std::string::npos)
@@ -266,39 +293,61 @@ void SystemSearch::ScanNames()
     const char* const block = names_.data();
     const std::size_t size = starts_.back();
     const std::size_t m = needle_.size();
-    const char* const rest = needle_.data() + 1;
+    const uint32_t* const starts = starts_.data();
+    uint8_t* const best = best_.data();
     std::size_t record = 0;
-    const auto visit = [&](std::size_t pos) {
-        if (pos + m > size || (m > 1 && std::memcmp(block + pos + 1, rest, m - 1) != 0))
+    // Inlined into both loops: in a one-letter search it runs for most bytes.
+    const auto visit = [&](std::size_t pos) __attribute__((always_inline))
+    {
+        if (pos + m > size || (m > 2 && std::memcmp(block + pos + 1, needle_.data() + 1, m - 2) != 0))
             return;
-        while (starts_[record + 1] <= pos)
-            ++record;
-        const std::size_t start = starts_[record];
-        MatchRank rank;
+        // The name holding pos: a step or two when matches are dense, a
+        // search when they are far apart.
+        if (starts[record + 1] <= pos) {
+            std::size_t step = 0;
+            while (step < 4 && starts[record + 1] <= pos) {
+                ++record;
+                ++step;
+            }
+            if (starts[record + 1] <= pos)
+                record =
+                    static_cast<std::size_t>(std::upper_bound(starts + record + 1, starts + starts_.size(),
+                                                              static_cast<uint32_t>(pos)) -
+                                             starts) -
+                    1;
+        }
+        const std::size_t start = starts[record];
+        uint8_t rank;
         if (pos == start)
-            rank = starts_[record + 1] - start - 1 == m ? MatchRank::WholeName : MatchRank::NameStart;
+            rank = static_cast<uint8_t>(starts[record + 1] - start - 1 == m ? MatchRank::WholeName
+                                                                            : MatchRank::NameStart);
         else
-            rank = foldtext::IsWordByte(block[pos - 1]) ? MatchRank::InName : MatchRank::WordStart;
-        uint8_t& best = best_[record];
-        best = std::min(best, static_cast<uint8_t>(rank));
+            rank = static_cast<uint8_t>(foldtext::IsWordByte(block[pos - 1]) ? MatchRank::InName
+                                                                             : MatchRank::WordStart);
+        best[record] = std::min(best[record], rank);
     };
+    // Candidates are the places where the text's first and last bytes both
+    // are, sixteen places at a time; the bytes between are then compared.
+    const char firstByte = needle_.front();
+    const char lastByte = needle_.back();
+    std::size_t base = 0;
 #if KESTRANE_SEARCH_SSE2
-    const __m128i first = _mm_set1_epi8(needle_[0]);
-    for (std::size_t base = 0; base < size; base += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + base));
-        auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, first)));
+    const __m128i first = _mm_set1_epi8(firstByte);
+    const __m128i last = _mm_set1_epi8(lastByte);
+    for (; base < size && base + m - 1 + 16 <= names_.size(); base += 16) {
+        const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + base));
+        const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + base + m - 1));
+        auto mask = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atFirst, first), _mm_cmpeq_epi8(atLast, last))));
         while (mask != 0) {
             visit(base + static_cast<std::size_t>(std::countr_zero(mask)));
             mask &= mask - 1;
         }
     }
-#else
-    for (const char* at = block;
-         (at = static_cast<const char*>(
-              std::memchr(at, needle_[0], size - static_cast<std::size_t>(at - block)))) != nullptr;
-         ++at)
-        visit(static_cast<std::size_t>(at - block));
 #endif
+    for (; base < size; ++base)
+        if (block[base] == firstByte && base + m <= size && block[base + m - 1] == lastByte)
+            visit(base);
 }
 
 bool SystemSearch::NameEndsWith(int32_t system, std::size_t length) const
@@ -357,12 +406,22 @@ void SystemSearch::CollectResults()
 {
     const auto count = static_cast<int32_t>(best_.size());
     int32_t perRank[kMatchRanks] = {};
+    uint8_t* const best = best_.data();
+    const uint32_t* const groupOf = groupOf_.data();
     for (int32_t i = 0; i < count; ++i) {
-        uint8_t& best = best_[static_cast<std::size_t>(i)];
-        if (best == kNoMatch && PlanetMatches(i))
-            best = static_cast<uint8_t>(MatchRank::PlanetName);
-        if (best != kNoMatch)
-            ++perRank[best];
+        if (best[i] == kNoMatch) {
+            const uint32_t group = groupOf[i];
+            if (group == 0)
+                continue;
+            const uint8_t state = groups_[group].state;
+            const bool planet =
+                state == Group::kAlways ||
+                ((state == Group::kUnknown || state == Group::kByNameEnd) && PlanetMatches(i));
+            if (!planet)
+                continue;
+            best[i] = static_cast<uint8_t>(MatchRank::PlanetName);
+        }
+        ++perRank[best[i]];
     }
     int32_t next[kMatchRanks];
     int32_t total = 0;
@@ -371,24 +430,29 @@ void SystemSearch::CollectResults()
         total += perRank[r];
         rankEnd_[r] = total;
     }
-    matches_.resize(static_cast<std::size_t>(total));
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t best = best_[static_cast<std::size_t>(i)];
-        if (best != kNoMatch)
-            matches_[static_cast<std::size_t>(next[best]++)] = i;
+    // Grown, never shrunk, and never zeroed: zeroing a million results a
+    // keystroke only to overwrite them would cost a good part of a frame.
+    if (matchRoom_ < static_cast<std::size_t>(total)) {
+        matchRoom_ = static_cast<std::size_t>(total);
+        matchBuffer_ = std::make_unique_for_overwrite<int32_t[]>(matchRoom_);
     }
-
+    matchCount_ = total;
+    int32_t* const matches = matchBuffer_.get();
     std::fill(placeSeen_.begin(), placeSeen_.end(), 0);
-    for (const int32_t i : matches_) {
-        const GalaxyPoint place = systemPlaces_[static_cast<std::size_t>(i)];
-        const std::size_t cell = PlaceCell(place);
-        uint64_t& word = placeSeen_[cell / 64];
-        const uint64_t bit = uint64_t{1} << (cell % 64);
-        if ((word & bit) == 0) {
-            word |= bit;
-            places_.push_back(place);
-        }
+    uint64_t* const seen = placeSeen_.data();
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t rank = best[i];
+        if (rank == kNoMatch)
+            continue;
+        matches[next[rank]++] = i;
+        const uint32_t cell = cells_[static_cast<std::size_t>(i)];
+        seen[cell / 64] |= uint64_t{1} << (cell % 64);
     }
+    places_.reserve(std::min<std::size_t>(static_cast<std::size_t>(total), kCells));
+    for (std::size_t w = 0; w < placeSeen_.size(); ++w)
+        for (uint64_t bits = seen[w]; bits != 0; bits &= bits - 1)
+            places_.push_back(
+                CellPlace(static_cast<uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)))));
 }
 
 MatchRank SystemSearch::RankAt(int32_t k) const
@@ -433,10 +497,10 @@ std::string SystemSearch::PlanetNameAt(int32_t k) const
 
 std::size_t SystemSearch::MemoryBytes() const
 {
-    return names_.capacity() + starts_.capacity() * sizeof(uint32_t) +
-           systemPlaces_.capacity() * sizeof(GalaxyPoint) + groupOf_.capacity() * sizeof(uint32_t) +
-           groupText_.capacity() + groupStarts_.capacity() * sizeof(uint32_t) + best_.capacity() +
+    return names_.capacity() + starts_.capacity() * sizeof(uint32_t) + cells_.capacity() * sizeof(uint32_t) +
+           groupOf_.capacity() * sizeof(uint32_t) + groupText_.capacity() +
+           groupStarts_.capacity() * sizeof(uint32_t) + best_.capacity() +
            groups_.capacity() * sizeof(Group) + splits_.capacity() * sizeof(uint32_t) +
-           placeSeen_.capacity() * sizeof(uint64_t) + matches_.capacity() * sizeof(int32_t) +
+           placeSeen_.capacity() * sizeof(uint64_t) + matchRoom_ * sizeof(int32_t) +
            places_.capacity() * sizeof(GalaxyPoint) + needle_.capacity();
 }

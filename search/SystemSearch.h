@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,11 +61,10 @@ public:
     // code page lacks), finds nothing.
     void Find(std::string_view text);
 
-    int32_t MatchCount() const { return static_cast<int32_t>(matches_.size()); }
+    int32_t MatchCount() const { return matchCount_; }
     // The position in the systems list of result k (0 <= k < MatchCount()).
-    int32_t MatchAt(int32_t k) const { return matches_[static_cast<std::size_t>(k)]; }
+    int32_t MatchAt(int32_t k) const { return matchBuffer_[static_cast<std::size_t>(k)]; }
     MatchRank RankAt(int32_t k) const;
-    const std::vector<int32_t>& Matches() const { return matches_; }
     // For a planet match, the name of the first planet of the system, in
     // catalogue order, whose name holds the text; empty for other ranks.
     std::string PlanetNameAt(int32_t k) const;
@@ -92,7 +92,8 @@ private:
     // at starts_[i], and a few zero bytes pad the block for the word-wide scan.
     std::vector<char> names_;
     std::vector<uint32_t> starts_;
-    std::vector<GalaxyPoint> systemPlaces_;
+    // Each system's place as a cell number (PlaceCell).
+    std::vector<uint32_t> cells_;
 
     // The planets of system i are group groupOf_[i]; group 0 is no planet.
     // A group is a run of entries in groupText_ from groupStarts_[g]: a mark
@@ -109,7 +110,9 @@ private:
     std::vector<uint32_t> splits_;
     std::vector<uint64_t> placeSeen_;
 
-    std::vector<int32_t> matches_;
+    std::unique_ptr<int32_t[]> matchBuffer_;
+    std::size_t matchRoom_ = 0;
+    int32_t matchCount_ = 0;
     int32_t rankEnd_[kMatchRanks] = {};
     std::vector<GalaxyPoint> places_;
 };

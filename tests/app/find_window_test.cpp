@@ -116,9 +116,9 @@ private Q_SLOTS:
         KestraneRun run(kSystems, kPlanets);
         OpenFind(Form1);
         QTest::keyClicks(FindText(), QStringLiteral("ALPHA"));
-        QCOMPARE(ResultLines(), QStringList({QStringLiteral("Alpha (-200 , 200)"),
-                                             QStringLiteral("Alphard (200 , 200)"),
-                                             QStringLiteral("Gamma (200 , -200) \u2014 planet Gamma Alphanus")}));
+        QCOMPARE(ResultLines(),
+                 QStringList({QStringLiteral("Alpha (-200 , 200)"), QStringLiteral("Alphard (200 , 200)"),
+                              QStringLiteral("Gamma (200 , -200) \u2014 planet Gamma Alphanus")}));
         QCOMPARE(FindCount(), QStringLiteral("3 systems found"));
         QTest::keyClick(FindText(), Qt::Key_R);
         QCOMPARE(ResultLines(), QStringList({QStringLiteral("Alphard (200 , 200)")}));

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -138,9 +140,11 @@ TEST(SystemSearch, givesEachPlaceOfTheMatchesOnce)
     search.Build(systems, planets);
     search.Find("pair");
     ASSERT_EQ(search.MatchCount(), 3);
-    ASSERT_EQ(search.MatchPlaces().size(), 2u);
-    EXPECT_EQ(search.MatchPlaces()[0].x, 10);
-    EXPECT_EQ(search.MatchPlaces()[1].x, -10);
+    std::vector<std::pair<int, int>> places;
+    for (const GalaxyPoint place : search.MatchPlaces())
+        places.emplace_back(place.x, place.y);
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, (std::vector<std::pair<int, int>>{{-10, 10}, {10, 10}}));
     search.Find("");
     EXPECT_TRUE(search.MatchPlaces().empty());
 }
