@@ -97,6 +97,7 @@ private Q_SLOTS:
         QCOMPARE(FindResults()->accessibleName(), QStringLiteral("Find results"));
         QCOMPARE(QApplication::focusWidget(), FindText());
         QCOMPARE(FindCount(), QString());
+        QCOMPARE(testsupport::OverlappingControls(*FindForm), QStringList());
 
         // Hidden and shown again from the viewer: the text kept, all selected.
         QTest::keyClicks(FindText(), QStringLiteral("kor"));
