@@ -1,7 +1,6 @@
 #include "app/essai3.h"
 
 #include "find/FindForm.h"
-
 #include "platform/Application.h"
 #include "settings/Unit1.h"
 #include "settings/Unit3.h"

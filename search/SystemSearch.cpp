@@ -293,34 +293,18 @@ void SystemSearch::ScanNames()
     const char* const block = names_.data();
     const std::size_t size = starts_.back();
     const std::size_t m = needle_.size();
-    const uint32_t* const starts = starts_.data();
     uint8_t* const best = best_.data();
-    std::size_t record = 0;
+    // The name holding a match is the number of zero bytes, each ending a
+    // name, before it: counted as the scan goes, so that the scan never reads
+    // where names start.
     // Inlined into both loops: in a one-letter search it runs for most bytes.
-    const auto visit = [&](std::size_t pos) __attribute__((always_inline))
+    const auto visit = [&](std::size_t pos, std::size_t record) __attribute__((always_inline))
     {
         if (pos + m > size || (m > 2 && std::memcmp(block + pos + 1, needle_.data() + 1, m - 2) != 0))
             return;
-        // The name holding pos: a step or two when matches are dense, a
-        // search when they are far apart.
-        if (starts[record + 1] <= pos) {
-            std::size_t step = 0;
-            while (step < 4 && starts[record + 1] <= pos) {
-                ++record;
-                ++step;
-            }
-            if (starts[record + 1] <= pos)
-                record =
-                    static_cast<std::size_t>(std::upper_bound(starts + record + 1, starts + starts_.size(),
-                                                              static_cast<uint32_t>(pos)) -
-                                             starts) -
-                    1;
-        }
-        const std::size_t start = starts[record];
         uint8_t rank;
-        if (pos == start)
-            rank = static_cast<uint8_t>(starts[record + 1] - start - 1 == m ? MatchRank::WholeName
-                                                                            : MatchRank::NameStart);
+        if (pos == 0 || block[pos - 1] == '\0')
+            rank = static_cast<uint8_t>(block[pos + m] == '\0' ? MatchRank::WholeName : MatchRank::NameStart);
         else
             rank = static_cast<uint8_t>(foldtext::IsWordByte(block[pos - 1]) ? MatchRank::InName
                                                                              : MatchRank::WordStart);
@@ -331,23 +315,32 @@ void SystemSearch::ScanNames()
     const char firstByte = needle_.front();
     const char lastByte = needle_.back();
     std::size_t base = 0;
+    std::size_t record = 0;
 #if KESTRANE_SEARCH_SSE2
     const __m128i first = _mm_set1_epi8(firstByte);
     const __m128i last = _mm_set1_epi8(lastByte);
+    const __m128i zero = _mm_setzero_si128();
     for (; base < size && base + m - 1 + 16 <= names_.size(); base += 16) {
         const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + base));
         const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + base + m - 1));
         auto mask = static_cast<uint32_t>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atFirst, first), _mm_cmpeq_epi8(atLast, last))));
+        const auto ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(atFirst, zero)));
         while (mask != 0) {
-            visit(base + static_cast<std::size_t>(std::countr_zero(mask)));
+            const int bit = std::countr_zero(mask);
+            visit(base + static_cast<std::size_t>(bit),
+                  record + static_cast<std::size_t>(std::popcount(ends & ((1u << bit) - 1))));
             mask &= mask - 1;
         }
+        record += static_cast<std::size_t>(std::popcount(ends));
     }
 #endif
-    for (; base < size; ++base)
+    for (; base < size; ++base) {
         if (block[base] == firstByte && base + m <= size && block[base + m - 1] == lastByte)
-            visit(base);
+            visit(base, record);
+        if (block[base] == '\0')
+            ++record;
+    }
 }
 
 bool SystemSearch::NameEndsWith(int32_t system, std::size_t length) const
