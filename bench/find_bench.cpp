@@ -42,8 +42,8 @@ constexpr int32_t kPlanets = 3000000;
 // Texts a player might type, each timed key by key from an empty box. "i"
 // is the worst case: every system of this galaxy has a planet "... I", so it
 // matches them all; "e" matches most names.
-const char* const kTexts[] = {"i", "e", "ka", "or", "dor", "thal", "ix ii", "seleth", "prime ii", "gate iii",
-                              "qu", "xhaerk", "minor i", "zzzz", "a", "brae"};
+const char* const kTexts[] = {"i",        "e",        "ka", "or",     "dor",     "thal", "ix ii", "seleth",
+                              "prime ii", "gate iii", "qu", "xhaerk", "minor i", "zzzz", "a",     "brae"};
 
 // Resident memory of the process in bytes.
 double ResidentBytes()
@@ -105,7 +105,8 @@ void BM_FindIndexBuild(benchmark::State& state)
     Form1->GalaxyPicDisp->repaint();
     QCoreApplication::processEvents();
     state.counters["added_MB"] = (ResidentBytes() - residentBeforeFind) / 1e6;
-    state.counters["found"] = FindForm->findChild<platform::ListBox*>(QStringLiteral("FindResults"))->count();
+    state.counters["listed"] =
+        FindForm->findChild<platform::ListBox*>(QStringLiteral("FindResults"))->count();
     Clear();
 }
 BENCHMARK(BM_FindIndexBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -128,7 +129,8 @@ void BM_FindKeystrokes(benchmark::State& state)
                     Form1->GalaxyPicDisp->repaint();
                     FindForm->repaint();
                     QCoreApplication::processEvents();
-                    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+                    const std::chrono::duration<double, std::milli> took =
+                        std::chrono::steady_clock::now() - start;
                     keys.push_back(took.count());
                 }
                 const double median = Percentile(keys, 0.5);
