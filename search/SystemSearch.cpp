@@ -27,6 +27,7 @@ namespace {
 
 constexpr uint8_t kNoMatch = 0xFF;
 constexpr std::size_t kPadding = 16;
+constexpr std::size_t kFewGroups = 64;
 constexpr char kAfterName = 'W';
 constexpr char kOwnName = 'F';
 // A galaxy place as one number, ten bits an axis, for the set of places seen.
@@ -401,8 +402,19 @@ void SystemSearch::CollectResults()
     int32_t perRank[kMatchRanks] = {};
     uint8_t* const best = best_.data();
     const uint32_t* const groupOf = groupOf_.data();
+    // Where the planets come in few groups (a catalogue whose planets are
+    // named after their systems), the text often matches none of them: the
+    // systems' groups need not be read at all then.
+    bool planetsMayMatch = true;
+    if (groups_.size() <= kFewGroups) {
+        planetsMayMatch = false;
+        for (uint32_t group = 1; group < groups_.size(); ++group)
+            planetsMayMatch = planetsMayMatch || GroupState(group).state != Group::kNever;
+    }
     for (int32_t i = 0; i < count; ++i) {
         if (best[i] == kNoMatch) {
+            if (!planetsMayMatch)
+                continue;
             const uint32_t group = groupOf[i];
             if (group == 0)
                 continue;
@@ -434,6 +446,15 @@ void SystemSearch::CollectResults()
     std::fill(placeSeen_.begin(), placeSeen_.end(), 0);
     uint64_t* const seen = placeSeen_.data();
     for (int32_t i = 0; i < count; ++i) {
+        // Eight systems without a match at a time.
+        if ((i & 7) == 0 && i + 8 <= count) {
+            uint64_t eight;
+            std::memcpy(&eight, best + i, sizeof eight);
+            if (eight == ~uint64_t{0}) {
+                i += 7;
+                continue;
+            }
+        }
         const uint8_t rank = best[i];
         if (rank == kNoMatch)
             continue;

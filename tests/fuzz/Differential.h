@@ -708,10 +708,14 @@ inline std::string CheckSearch(const uint8_t* data, std::size_t size)
     };
     CSystem_List systems;
     CPlanet_List planets;
-    const std::size_t systemCount = bytes.Next() % 24;
+    // Now and then a catalogue of many systems, each with a planet of its
+    // own, so that the search meets more kinds of planets than it checks
+    // all at once.
+    const bool many = bytes.Next() % 4 == 0;
+    const std::size_t systemCount = many ? 70 + bytes.Next() % 10 : bytes.Next() % 24;
     for (std::size_t i = 0; i < systemCount; ++i) {
         // Identifiers repeat now and then; places too.
-        const auto id = static_cast<int32_t>(1 + bytes.Next() % 16);
+        const auto id = static_cast<int32_t>(many ? i + 1 : 1 + bytes.Next() % 16);
         const auto x = static_cast<int16_t>(static_cast<int>(bytes.Next() % 8) * 120 - 480);
         const auto y = static_cast<int16_t>(static_cast<int>(bytes.Next() % 8) * 120 - 480);
         systems.Add(id, text(10).c_str(), "", x, y);
@@ -731,6 +735,9 @@ inline std::string CheckSearch(const uint8_t* data, std::size_t size)
         name += text(6);
         planets.Add(static_cast<int32_t>(p + 1), name.c_str(), "", 0, 0, systemId, 1);
     }
+    for (std::size_t i = 0; many && i < systemCount; ++i)
+        planets.Add(static_cast<int32_t>(planetCount + i + 1), (text(3) + std::to_string(i)).c_str(), "", 0,
+                    0, static_cast<int32_t>(i + 1), 1);
     SystemSearch search;
     search.Build(systems, planets);
 
