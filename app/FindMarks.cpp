@@ -126,11 +126,13 @@ void FindMarks::SetPlaces(std::span<const GalaxyPoint> places)
 {
     if (places.empty()) {
         hide();
-        overlay_ = QImage();
         return;
     }
     setGeometry(parentWidget()->rect());
-    overlay_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    // The same picture from one keystroke to the next: a new one would cost
+    // fresh pages from the system each time.
+    if (overlay_.size() != size())
+        overlay_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
     overlay_.fill(Qt::transparent);
     PaintFindMarks(overlay_, places);
     show();

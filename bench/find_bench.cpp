@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -83,6 +84,16 @@ void Clear()
     QCoreApplication::processEvents();
 }
 
+// The processor time this thread has used, in milliseconds: on a machine
+// shared with other work, the part of a keystroke's time spent waiting for a
+// processor is left out of it.
+double ThreadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 double Percentile(std::vector<double> samples, double fraction)
 {
     std::sort(samples.begin(), samples.end());
@@ -116,6 +127,7 @@ BENCHMARK(BM_FindIndexBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_FindKeystrokes(benchmark::State& state)
 {
     std::vector<double> all;
+    std::vector<double> allCpu;
     double worstMedian = 0;
     std::string worstText;
     for (auto _ : state) {
@@ -124,6 +136,7 @@ void BM_FindKeystrokes(benchmark::State& state)
                 Clear();
                 std::vector<double> keys;
                 for (const char* c = text; *c != '\0'; ++c) {
+                    const double cpuStart = ThreadMilliseconds();
                     const auto start = std::chrono::steady_clock::now();
                     QTest::keyClick(FindText(), *c);
                     Form1->GalaxyPicDisp->repaint();
@@ -132,6 +145,7 @@ void BM_FindKeystrokes(benchmark::State& state)
                     const std::chrono::duration<double, std::milli> took =
                         std::chrono::steady_clock::now() - start;
                     keys.push_back(took.count());
+                    allCpu.push_back(ThreadMilliseconds() - cpuStart);
                 }
                 const double median = Percentile(keys, 0.5);
                 if (median > worstMedian) {
@@ -145,6 +159,8 @@ void BM_FindKeystrokes(benchmark::State& state)
     state.counters["median_ms"] = Percentile(all, 0.5);
     state.counters["p99_ms"] = Percentile(all, 0.99);
     state.counters["max_ms"] = Percentile(all, 1.0);
+    state.counters["cpu_median_ms"] = Percentile(allCpu, 0.5);
+    state.counters["cpu_p99_ms"] = Percentile(allCpu, 0.99);
     state.SetLabel("slowest text \"" + worstText + "\"");
     Clear();
 }
@@ -154,8 +170,10 @@ BENCHMARK(BM_FindKeystrokes)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_FindWorstLetter(benchmark::State& state)
 {
     std::vector<double> keys;
+    std::vector<double> cpu;
     for (auto _ : state) {
         Clear();
+        const double cpuStart = ThreadMilliseconds();
         const auto start = std::chrono::steady_clock::now();
         QTest::keyClick(FindText(), 'i');
         Form1->GalaxyPicDisp->repaint();
@@ -163,9 +181,12 @@ void BM_FindWorstLetter(benchmark::State& state)
         QCoreApplication::processEvents();
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         keys.push_back(took.count());
+        cpu.push_back(ThreadMilliseconds() - cpuStart);
     }
     state.counters["median_ms"] = Percentile(keys, 0.5);
     state.counters["p99_ms"] = Percentile(keys, 0.99);
+    state.counters["cpu_median_ms"] = Percentile(cpu, 0.5);
+    state.counters["cpu_p99_ms"] = Percentile(cpu, 0.99);
 }
 BENCHMARK(BM_FindWorstLetter)->Unit(benchmark::kMillisecond)->Iterations(200);
 

@@ -6,6 +6,7 @@
 #include "search/FoldText.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -28,6 +29,20 @@ namespace {
 constexpr uint8_t kNoMatch = 0xFF;
 constexpr std::size_t kPadding = 16;
 constexpr std::size_t kFewGroups = 64;
+
+// Set bits of a sixteen-bit mask. std::popcount becomes a library call where
+// the compiler may not assume the processor's instruction, once a candidate.
+constexpr std::array<uint8_t, 256> kByteBits = [] {
+    std::array<uint8_t, 256> bits{};
+    for (std::size_t b = 0; b < 256; ++b)
+        bits[b] = static_cast<uint8_t>(std::popcount(b));
+    return bits;
+}();
+
+inline std::size_t MaskBits(uint32_t mask)
+{
+    return std::size_t{kByteBits[mask & 0xFF]} + kByteBits[(mask >> 8) & 0xFF];
+}
 constexpr char kAfterName = 'W';
 constexpr char kOwnName = 'F';
 // A galaxy place as one number, ten bits an axis, for the set of places seen.
@@ -329,11 +344,10 @@ void SystemSearch::ScanNames()
         const auto ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(atFirst, zero)));
         while (mask != 0) {
             const int bit = std::countr_zero(mask);
-            visit(base + static_cast<std::size_t>(bit),
-                  record + static_cast<std::size_t>(std::popcount(ends & ((1u << bit) - 1))));
+            visit(base + static_cast<std::size_t>(bit), record + MaskBits(ends & ((1u << bit) - 1)));
             mask &= mask - 1;
         }
-        record += static_cast<std::size_t>(std::popcount(ends));
+        record += MaskBits(ends);
     }
 #endif
     for (; base < size; ++base) {
