@@ -1,5 +1,6 @@
 #include "app/essai3.h"
 
+#include "find/FindForm.h"
 #include "platform/Application.h"
 #include "settings/Unit1.h"
 #include "settings/Unit3.h"
@@ -7,6 +8,8 @@
 #include "viewer/Unit2.h"
 
 #include <QIcon>
+#include <QKeySequence>
+#include <QShortcut>
 
 void CreateKestraneWindows(platform::Application& application)
 {
@@ -16,6 +19,12 @@ void CreateKestraneWindows(platform::Application& application)
     PrefForm = application.CreateForm<TPrefForm>(
         PrefFormLinks{Form1, Form2, TravelForm, Form1, Form1->Config.get()});
     AboutBox = application.CreateForm<TAboutBox>();
+    FindForm = application.CreateForm<TFindForm>(Form1->Systems, Form2->AllPlanets, *Form1);
+    // Ctrl+F opens the Find window from the main window and the viewer.
+    for (QWidget* window : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2)}) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), window);
+        QObject::connect(shortcut, &QShortcut::activated, FindForm, &TFindForm::Open);
+    }
 }
 
 int RunKestrane(int argc, char** argv)

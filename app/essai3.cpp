@@ -5,6 +5,7 @@
 #include "ui_essai3.h"
 #pragma GCC diagnostic pop
 
+#include "app/FindMarks.h"
 #include "app/UpdateProgress.h"
 #include "common/DurableFile.h"
 #include "common/IntToDecimal.h"
@@ -184,6 +185,8 @@ void TForm1::LoadCatalogue(int32_t mode)
     std::vector<std::string> failures;
     bool cancelled = false;
 
+    if (FindForm != nullptr)
+        FindForm->ForgetCatalogue();
     SystemList->clear();
     Systems.Clear();
     // The windows repaint while a download runs: the total goes with the
@@ -217,6 +220,8 @@ void TForm1::LoadCatalogue(int32_t mode)
     }
 
     progress.reset();
+    if (FindForm != nullptr)
+        FindForm->CatalogueLoaded();
     for (const std::string& failure : failures)
         platform::ReportException(platform::FromAnsi(failure));
 }
@@ -256,6 +261,8 @@ void TForm1::ShowMap()
 {
     const int32_t level = map_->Zoom();
     ui_->ZoomDisp->setText(level == 1 ? QString() : platform::DecimalCaption(level) + QStringLiteral("x"));
+    if (findMarks_ != nullptr)
+        findMarks_->FollowView();
     GalaxyPicDisp->Refresh();
 }
 
@@ -426,6 +433,25 @@ bool TForm1::EasyPick() const
 void TForm1::SetEasyPick(bool on)
 {
     AutoEnlightCheckBox->setChecked(on);
+}
+
+void TForm1::GoToSystem(int32_t index)
+{
+    if (index < 0 || index >= Systems.GetCount() || index >= SystemList->count())
+        return;
+    SystemList->Select(index);
+    SystemList->scrollTo(SystemList->model()->index(index, 0));
+    SystemListMouseDown();
+}
+
+void TForm1::ShowFindMarks(std::span<const GalaxyPoint> places)
+{
+    if (findMarks_ == nullptr) {
+        if (places.empty())
+            return;
+        findMarks_ = new FindMarks(GalaxyPicDisp, *map_);
+    }
+    findMarks_->SetPlaces(places);
 }
 
 void TForm1::AutoSysMapCheckBoxClick()

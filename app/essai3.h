@@ -2,6 +2,7 @@
 
 #include "app/GalaxyMap.h"
 #include "catalogue/CSystem.h"
+#include "find/FindForm.h"
 #include "platform/Form.h"
 #include "settings/ConfFile.h"
 #include "settings/Unit3.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class FindMarks;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -28,7 +30,7 @@ class TForm1;
 
 // The main window: the system list with its details panel, the galaxy map,
 // the two map options and the buttons that open the other windows.
-class TForm1 final : public platform::Form, public MapOptions
+class TForm1 final : public platform::Form, public MapOptions, public FindTarget
 {
     Q_OBJECT
 
@@ -56,6 +58,11 @@ public:
     void SetShowClickedSystem(bool on) override;
     bool EasyPick() const override;
     void SetEasyPick(bool on) override;
+
+    // What the Find window asks: a system selected as a click on its line
+    // selects it, and the marks of its results over the map.
+    void GoToSystem(int32_t index) override;
+    void ShowFindMarks(std::span<const GalaxyPoint> places) override;
 
     // Handlers.
     void FormCreate() override;
@@ -120,6 +127,8 @@ private:
     QPoint dragFrom_;
     // Wheel turns not yet a whole notch (touchpads send small steps).
     int wheelRest_ = 0;
+    // Made when the Find window first marks something.
+    FindMarks* findMarks_ = nullptr;
 };
 
 extern TForm1* Form1;
@@ -133,7 +142,7 @@ extern VFile ClickOnMapSound;
 namespace platform {
 class Application;
 }
-// Creates the five windows in their fixed order into the five globals.
+// Creates the six windows in their fixed order into the six globals.
 void CreateKestraneWindows(platform::Application& application);
 
 // The entry routine: creates the windows, loads the catalogue and runs the

@@ -12,6 +12,7 @@
 #include "catalogue/CPlanet.h"
 #include "catalogue/CSystem.h"
 #include "common/ReadNumber.h"
+#include "search/SystemSearch.h"
 #include "tests/fuzz/FuzzFiles.h"
 #include "web/Gzip.h"
 
@@ -623,6 +624,179 @@ inline std::string CheckSaveLoadSave(const uint8_t* data, std::size_t size)
     if (saved != again)
         return "the second file (" + std::to_string(again.size()) + " bytes) is not the first (" +
                std::to_string(saved.size()) + " bytes)";
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// The Find window's search against a plain scan of every name.
+
+// Names from a small alphabet where case, accents, word breaks and repeats
+// meet: both cases, an accented capital and small letter, sharp s, ae, a
+// no-break space, blanks and marks between words.
+inline const std::string& SearchAlphabet()
+{
+    static const std::string alphabet = std::string("aAbBeE") + "\xC9\xE9\xDF\xC6\xE6\xA0" + " -'1";
+    return alphabet;
+}
+
+// The folding as the Find window states it, for the alphabet's bytes.
+inline char ReferenceFold(char c)
+{
+    switch (static_cast<unsigned char>(c)) {
+    case 'A':
+        return 'a';
+    case 'B':
+        return 'b';
+    case 'E':
+        return 'e';
+    case 0xC9:
+    case 0xE9:
+        return 'e';
+    case 0xC6:
+        return '\xE6';
+    case 0xA0:
+        return ' ';
+    default:
+        return c;
+    }
+}
+
+inline std::string ReferenceFolded(const std::string& text)
+{
+    std::string folded;
+    for (const char c : text)
+        folded += ReferenceFold(c);
+    return folded;
+}
+
+inline bool ReferenceWordByte(char folded)
+{
+    return folded != ' ' && folded != '-' && folded != '\'';
+}
+
+inline bool ReferenceContains(const std::string& haystack, const std::string& needle)
+{
+    for (std::size_t p = 0; p + needle.size() <= haystack.size(); ++p)
+        if (haystack.compare(p, needle.size(), needle) == 0)
+            return true;
+    return false;
+}
+
+// Rank 0 to 3 from the system's name, 4 for a planet, 5 for no match.
+inline int ReferenceNameRank(const std::string& name, const std::string& needle)
+{
+    if (name == needle)
+        return 0;
+    int rank = 5;
+    for (std::size_t p = 0; p + needle.size() <= name.size(); ++p) {
+        if (name.compare(p, needle.size(), needle) != 0)
+            continue;
+        rank = std::min(rank, p == 0 ? 1 : !ReferenceWordByte(name[p - 1]) ? 2 : 3);
+    }
+    return rank;
+}
+
+inline std::string CheckSearch(const uint8_t* data, std::size_t size)
+{
+    Bytes bytes(data, size);
+    const std::string& alphabet = SearchAlphabet();
+    const auto text = [&](std::size_t most) {
+        std::string t;
+        for (std::size_t n = bytes.Next() % (most + 1); n > 0; --n)
+            t += alphabet[bytes.Next() % alphabet.size()];
+        return t;
+    };
+    CSystem_List systems;
+    CPlanet_List planets;
+    // Now and then a catalogue of many systems, each with a planet of its
+    // own, so that the search meets more kinds of planets than it checks
+    // all at once.
+    const bool many = bytes.Next() % 4 == 0;
+    const std::size_t systemCount = many ? 70 + bytes.Next() % 10 : bytes.Next() % 24;
+    for (std::size_t i = 0; i < systemCount; ++i) {
+        // Identifiers repeat now and then; places too.
+        const auto id = static_cast<int32_t>(many ? i + 1 : 1 + bytes.Next() % 16);
+        const auto x = static_cast<int16_t>(static_cast<int>(bytes.Next() % 8) * 120 - 480);
+        const auto y = static_cast<int16_t>(static_cast<int>(bytes.Next() % 8) * 120 - 480);
+        systems.Add(id, text(10).c_str(), "", x, y);
+    }
+    systems.SortByName();
+    const std::size_t planetCount = bytes.Next() % 32;
+    for (std::size_t p = 0; p < planetCount; ++p) {
+        const auto systemId = static_cast<int32_t>(1 + bytes.Next() % 18);
+        // Most planets are named after a system of that identifier, some not.
+        std::string name;
+        if (bytes.Next() % 3 != 0)
+            for (int32_t i = 0; i < systems.GetCount(); ++i)
+                if (systems.GetId(i) == systemId) {
+                    name = systems.GetName(i);
+                    break;
+                }
+        name += text(6);
+        planets.Add(static_cast<int32_t>(p + 1), name.c_str(), "", 0, 0, systemId, 1);
+    }
+    for (std::size_t i = 0; many && i < systemCount; ++i)
+        planets.Add(static_cast<int32_t>(planetCount + i + 1), (text(3) + std::to_string(i)).c_str(), "", 0,
+                    0, static_cast<int32_t>(i + 1), 1);
+    SystemSearch search;
+    search.Build(systems, planets);
+
+    for (int round = 0; round < 4 && (round == 0 || bytes.Left() > 0); ++round) {
+        const std::string typed = text(5);
+        search.Find(typed);
+        std::string needle = ReferenceFolded(typed);
+        while (!needle.empty() && needle.front() == ' ')
+            needle.erase(0, 1);
+        while (!needle.empty() && needle.back() == ' ')
+            needle.pop_back();
+
+        struct Expected
+        {
+            int rank;
+            int32_t index;
+            std::string planet;
+        };
+        std::vector<Expected> expected;
+        for (int32_t i = 0; i < systems.GetCount() && !needle.empty(); ++i) {
+            int rank = ReferenceNameRank(ReferenceFolded(systems.GetName(i)), needle);
+            std::string planet;
+            if (rank == 5)
+                for (int32_t p = 0; p < planets.GetCount() && planet.empty(); ++p)
+                    if (planets.GetSystemId(p) == systems.GetId(i) &&
+                        ReferenceContains(ReferenceFolded(planets.GetName(p)), needle)) {
+                        rank = 4;
+                        planet = planets.GetName(p);
+                    }
+            if (rank < 5)
+                expected.push_back({rank, i, planet});
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Expected& a, const Expected& b) { return a.rank < b.rank; });
+
+        const std::string what = "searching \"" + typed + "\": ";
+        if (search.MatchCount() != static_cast<int32_t>(expected.size()))
+            return what + std::to_string(search.MatchCount()) + " results instead of " +
+                   std::to_string(expected.size());
+        std::vector<std::pair<int, int>> places;
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            const auto at = static_cast<int32_t>(k);
+            if (search.MatchAt(at) != expected[k].index ||
+                static_cast<int>(search.RankAt(at)) != expected[k].rank)
+                return what + Describe("result", k) + " is not the reference's";
+            if (search.PlanetNameAt(at) != expected[k].planet)
+                return what + Describe("result", k) + " names planet \"" + search.PlanetNameAt(at) +
+                       "\" instead of \"" + expected[k].planet + "\"";
+            places.emplace_back(systems.GetX(expected[k].index), systems.GetY(expected[k].index));
+        }
+        std::sort(places.begin(), places.end());
+        places.erase(std::unique(places.begin(), places.end()), places.end());
+        std::vector<std::pair<int, int>> given;
+        for (const GalaxyPoint place : search.MatchPlaces())
+            given.emplace_back(place.x, place.y);
+        std::sort(given.begin(), given.end());
+        if (given != places)
+            return what + "the places of the results are not the reference's";
+    }
     return {};
 }
 

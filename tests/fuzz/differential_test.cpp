@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "0123456789+- \t|x"},
                       Target{"gunzip_zlib", differential::CheckGunzip, 300, 200, {}},
                       Target{"sort_reference", differential::CheckSortByName, 300, 300, {}},
-                      Target{"save_identity", differential::CheckSaveLoadSave, 12, 120, {}}),
+                      Target{"save_identity", differential::CheckSaveLoadSave, 12, 120, {}},
+                      Target{"search_reference", differential::CheckSearch, 3000, 200, {}}),
     [](const ::testing::TestParamInfo<Target>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CPlanet_List;
+class CSystem_List;
+
+// A place of the galaxy, in galaxy coordinates (-500..500 on both axes).
+struct GalaxyPoint
+{
+    int16_t x;
+    int16_t y;
+};
+
+// How a system matches the searched text, best first.
+enum class MatchRank : uint8_t
+{
+    WholeName,  // the folded name is the text
+    NameStart,  // the name starts with it
+    WordStart,  // a later word of the name starts with it
+    InName,     // anywhere else in the name
+    PlanetName, // only in the name of one of its planets
+};
+inline constexpr int kMatchRanks = 5;
+
+// Finds systems by any part of their name or of one of their planets' names,
+// as the Find window shows them: case and accents folded (foldtext), results
+// ranked by MatchRank and, within a rank, in list order (the order of the
+// systems list).
+//
+// Build takes a folded copy of the system names in one block, the systems'
+// places, and the planets grouped by system. The planets of a system are
+// kept as what their names add to the system's name when they start with it
+// ("Korvan III" is "Korvan" + " III"), and systems whose planets add the same
+// share one copy: in a catalogue named that way the planets cost little more
+// than four bytes a system. Each search then scans the names block once, and
+// looks at the planets of the systems whose names do not match.
+class SystemSearch final
+{
+public:
+    SystemSearch();
+    ~SystemSearch();
+    SystemSearch(const SystemSearch&) = delete;
+    SystemSearch& operator=(const SystemSearch&) = delete;
+
+    // Indexes the catalogue. The lists must stay as they are until the next
+    // Build or Clear: results are positions in systems, and the names shown
+    // are read from both lists.
+    void Build(const CSystem_List& systems, const CPlanet_List& planets);
+    // Forgets the catalogue and the results.
+    void Clear();
+    bool IsBuilt() const { return systems_ != nullptr; }
+
+    // Searches for text (Windows-1252, as typed); a text that is empty once
+    // its blanks are trimmed, or that holds a zero byte (a character the
+    // code page lacks), finds nothing.
+    void Find(std::string_view text);
+
+    int32_t MatchCount() const { return matchCount_; }
+    // The position in the systems list of result k (0 <= k < MatchCount()).
+    int32_t MatchAt(int32_t k) const { return matchBuffer_[static_cast<std::size_t>(k)]; }
+    MatchRank RankAt(int32_t k) const;
+    // For a planet match, the name of the first planet of the system, in
+    // catalogue order, whose name holds the text; empty for other ranks.
+    std::string PlanetNameAt(int32_t k) const;
+    // Every place where a matching system lies, each place once.
+    const std::vector<GalaxyPoint>& MatchPlaces() const { return places_; }
+
+    // Bytes the index holds, results included.
+    std::size_t MemoryBytes() const;
+
+private:
+    struct Group;
+
+    void FoldNames(const CSystem_List& systems);
+    void GroupPlanets(const CSystem_List& systems, const CPlanet_List& planets);
+    void ScanNames();
+    bool PlanetMatches(int32_t system);
+    const Group& GroupState(uint32_t group);
+    bool NameEndsWith(int32_t system, std::size_t length) const;
+    std::string_view FoldedName(int32_t system) const;
+    void CollectResults();
+
+    const CSystem_List* systems_ = nullptr;
+
+    // Folded names, each followed by a zero byte, in list order; name i starts
+    // at starts_[i], and a few zero bytes pad the block for the word-wide scan.
+    std::vector<char> names_;
+    std::vector<uint32_t> starts_;
+    // Each system's place as a cell number (PlaceCell).
+    std::vector<uint32_t> cells_;
+
+    // The planets of system i are group groupOf_[i]; group 0 is no planet.
+    // A group is a run of entries in groupText_ from groupStarts_[g]: a mark
+    // byte, the planet's own bytes, a zero byte. The mark kAfterName says the
+    // planet's name is the system's name followed by those bytes.
+    std::vector<uint32_t> groupOf_;
+    std::vector<char> groupText_;
+    std::vector<uint32_t> groupStarts_;
+
+    // The search under way.
+    std::string needle_;
+    std::vector<uint8_t> best_;
+    std::vector<Group> groups_;
+    std::vector<uint32_t> splits_;
+    std::vector<uint64_t> placeSeen_;
+
+    std::unique_ptr<int32_t[]> matchBuffer_;
+    std::size_t matchRoom_ = 0;
+    int32_t matchCount_ = 0;
+    int32_t rankEnd_[kMatchRanks] = {};
+    std::vector<GalaxyPoint> places_;
+};
