@@ -42,8 +42,8 @@ std::string NewSystemsAnswer()
     std::string answer = "|";
     for (int i = 1; i <= 40000; ++i)
         answer += std::to_string(i) + "|System " + std::to_string(i) + "|A system far away, number " +
-                  std::to_string(i) + "|" + std::to_string(i % 900 - 450) + "|" + std::to_string(i % 700 - 350) +
-                  "|";
+                  std::to_string(i) + "|" + std::to_string(i % 900 - 450) + "|" +
+                  std::to_string(i % 700 - 350) + "|";
     return answer;
 }
 
@@ -91,6 +91,8 @@ public:
         Form1->show();
         if (role == "start") {
             std::printf("systems %d planets %d\n", Form1->Systems.GetCount(), Form2->AllPlanets.GetCount());
+            std::fflush(stdout);
+            std::_Exit(0);
         } else if (role == "update") {
             Ready();
             QTest::mouseClick(Form1->UpdateButton, Qt::LeftButton);
@@ -160,9 +162,10 @@ private Q_SLOTS:
         const int runs = RunsOfEachKind();
         for (int run = 0; run < runs; ++run) {
             Prepare(config);
-            const qint64 delay = std::uniform_int_distribution<qint64>(0, whole + whole / 10)(random);
+            const qint64 delay = std::uniform_int_distribution<qint64>(0, whole + whole / 2)(random);
             RunChild("update", delay);
-            const QString context = QStringLiteral("run %1, killed %2 us after the click").arg(run).arg(delay);
+            const QString context =
+                QStringLiteral("run %1, killed %2 us after the click").arg(run).arg(delay);
 
             // Where the kill landed, as the folder shows it.
             const Version systems = VersionOf("systems.dat", kOldSystems, newSystems);
@@ -174,11 +177,12 @@ private Q_SLOTS:
             const QByteArray counts = Start();
             const QByteArray expected = QByteArray("systems ") + (systems == Version::Old ? "2" : "40000") +
                                         " planets " + (planets == Version::Old ? "1" : "80000") + "\n";
-            QVERIFY2(counts == expected, qPrintable(context + QStringLiteral(": ") + QString::fromUtf8(counts)));
-            QVERIFY2(Listing() == ExpectedListing(), qPrintable(context + QStringLiteral(": ") +
-                                                                Listing().join(QLatin1Char(' '))));
+            QVERIFY2(counts == expected,
+                     qPrintable(context + QStringLiteral(": ") + QString::fromUtf8(counts)));
+            QVERIFY2(Listing() == ExpectedListing(),
+                     qPrintable(context + QStringLiteral(": ") + Listing().join(QLatin1Char(' '))));
         }
-        Summarise("update", runs, killPoints);
+        Summarise("update", runs, whole, killPoints);
     }
 
     void killsDuringAPreferencesSaveLeaveOldOrNewSettingsWhole()
@@ -196,19 +200,23 @@ private Q_SLOTS:
         const int runs = RunsOfEachKind();
         for (int run = 0; run < runs; ++run) {
             Prepare(oldConfig);
-            const qint64 delay = std::uniform_int_distribution<qint64>(0, whole + whole / 10)(random);
+            const qint64 delay = std::uniform_int_distribution<qint64>(0, whole + whole / 2)(random);
             RunChild("save", delay);
-            const QString context = QStringLiteral("run %1, killed %2 us after the click").arg(run).arg(delay);
+            const QString context =
+                QStringLiteral("run %1, killed %2 us after the click").arg(run).arg(delay);
             const Version config = VersionOf("config.conf", oldConfig, newConfig);
             QVERIFY2(config != Version::Other, qPrintable(context));
             const bool stray = Listing() != ExpectedListing();
-            killPoints[QStringLiteral(config == Version::Old ? "settings old" : "settings new") +
-                       QStringLiteral(stray ? ", temporary file left" : "")] += 1;
+            QString point =
+                config == Version::Old ? QStringLiteral("settings old") : QStringLiteral("settings new");
+            if (stray)
+                point += QStringLiteral(", temporary file left");
+            killPoints[point] += 1;
             Start();
-            QVERIFY2(Listing() == ExpectedListing(), qPrintable(context + QStringLiteral(": ") +
-                                                                Listing().join(QLatin1Char(' '))));
+            QVERIFY2(Listing() == ExpectedListing(),
+                     qPrintable(context + QStringLiteral(": ") + Listing().join(QLatin1Char(' '))));
         }
-        Summarise("preferences save", runs, killPoints);
+        Summarise("preferences save", runs, whole, killPoints);
     }
 
 private:
@@ -265,7 +273,12 @@ private:
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {});
         child.waitForFinished(60000);
-        return child.readAllStandardOutput();
+        // Only the counts: the test library prints its own lines too.
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("systems "))
+                return line + '\n';
+        }
+        return {};
     }
 
     static Version VersionOf(const char* file, const QByteArray& old, const QByteArray& now)
@@ -282,7 +295,8 @@ private:
         bool systemsTemporary = false;
         bool planetsTemporary = false;
         for (const QString& name : Listing()) {
-            kept = kept || (name.startsWith(QStringLiteral(".systems.dat.")) && name.contains(QStringLiteral("kept")));
+            kept = kept || (name.startsWith(QStringLiteral(".systems.dat.")) &&
+                            name.contains(QStringLiteral("kept")));
             systemsTemporary = systemsTemporary || (name.startsWith(QStringLiteral(".systems.dat.")) &&
                                                     name.endsWith(QStringLiteral(".tmp")));
             planetsTemporary = planetsTemporary || (name.startsWith(QStringLiteral(".planets.dat.")) &&
@@ -299,9 +313,10 @@ private:
         return point;
     }
 
-    static void Summarise(const char* what, int runs, const std::map<QString, int>& killPoints)
+    static void Summarise(const char* what, int runs, qint64 whole, const std::map<QString, int>& killPoints)
     {
-        qInfo("%s: %d kills, %zu kill points:", what, runs, killPoints.size());
+        qInfo("%s: %d kills over %lld us, %zu kill points:", what, runs, static_cast<long long>(whole),
+              killPoints.size());
         for (const auto& [point, count] : killPoints)
             qInfo("  %4d  %s", count, qPrintable(point));
     }
