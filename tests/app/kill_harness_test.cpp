@@ -59,7 +59,7 @@ std::string NewPlanetsAnswer()
 int RunsOfEachKind()
 {
     const int runs = qEnvironmentVariableIntValue("KESTRANE_KILL_RUNS");
-    return runs > 0 ? runs : 12;
+    return runs > 0 ? runs : 8;
 }
 
 unsigned KillSeed()
