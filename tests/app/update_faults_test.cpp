@@ -403,6 +403,32 @@ private Q_SLOTS:
         QCOMPARE(::statvfs(".", &after), 0);
         QCOMPARE(after.f_bfree, before.f_bfree);
         QCOMPARE(after.f_ffree, before.f_ffree);
+
+        // The systems again cannot be saved, and Cancel comes during the
+        // planets: Cancel says nothing, whatever went before it.
+        const webtest::FaultServer trickle(Fault::PlanetsTrickle, systems, planets);
+        testsupport::WriteFile(QStringLiteral("config.conf"), QByteArray("DataServerAddress=") +
+                                                                  QByteArray::fromStdString(trickle.Base()) +
+                                                                  "\r\n");
+        QCOMPARE(::statvfs(".", &before), 0);
+        QTimer canceller;
+        QObject::connect(&canceller, &QTimer::timeout, [&] {
+            auto* progress = Form1->findChild<TUpdateProgress*>();
+            if (progress != nullptr && progress->isVisible() &&
+                progress->CatalogueLabel->text().contains(QStringLiteral("planets")))
+                QTest::keyClick(progress, Qt::Key_Escape);
+        });
+        canceller.start(20);
+        const qsizetype reportsBeforeCancel = run->Reports().texts.size();
+        QTest::mouseClick(Form1->UpdateButton, Qt::LeftButton);
+        canceller.stop();
+        QCOMPARE(run->Reports().texts.mid(reportsBeforeCancel), QStringList());
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat")), kLocalSystems);
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("planets.dat")), kLocalPlanets);
+        QCOMPARE(Form1->SystemNumber->text(), QStringLiteral("Total: 1 Systems"));
+        QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), listing);
+        QCOMPARE(::statvfs(".", &after), 0);
+        QCOMPARE(after.f_bfree, before.f_bfree);
         run.reset();
     }
 };
