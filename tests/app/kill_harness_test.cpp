@@ -4,7 +4,8 @@
 // the new file, whole, and leave no file of a killed run behind.
 //
 // KESTRANE_KILL_RUNS sets the number of kills of each kind (a short run by
-// default; 200 or more for a thorough one), KESTRANE_KILL_SEED the seed.
+// default; 200 or more for a thorough one, with QTEST_FUNCTION_TIMEOUT raised
+// to match, in milliseconds), KESTRANE_KILL_SEED the seed.
 
 #include "app/essai3.h"
 #include "catalogue/CPlanet.h"
