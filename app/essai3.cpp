@@ -138,6 +138,10 @@ void TForm1::FormCreate()
     SystemList->setEnabled(false);
     Memo1->clear();
 
+    // Files a killed or crashed run was still writing are of no use to anyone.
+    for (const char* file : {"systems.dat", "planets.dat", "config.conf"})
+        RemoveLeftovers(file);
+
     Config = std::make_unique<ConfFile>();
     Config->Load("config.conf");
     // A switch is on when its number is not 0: a number too large for 32 bits
@@ -175,6 +179,13 @@ void TForm1::LoadCatalogue(int32_t mode)
     std::optional<FileSnapshot> systemsBefore;
     if (mode == 1) {
         systemsBefore.emplace("systems.dat");
+        // The player may have edited config.conf since the start (the
+        // server's address, the answer limit): the update uses the file as
+        // it is now.
+        if (Config) {
+            Config->Clear();
+            Config->Load("config.conf");
+        }
         const int32_t k = Config ? Config->Find(DataServerAddressKey) : -1;
         address = DataServerAddress(k != -1 ? Config->GetValue(k) : nullptr);
         const int32_t m = Config ? Config->Find(MaxAnswerMegabytesKey) : -1;
@@ -210,8 +221,14 @@ void TForm1::LoadCatalogue(int32_t mode)
         const DownloadResult result = DownloadPlanets(Form2->AllPlanets, address, "planets.dat", options);
         if (result.end == DownloadEnd::Failed)
             failures.push_back(result.report);
-        if (result.end == DownloadEnd::Cancelled && systemsBefore->Restore()) {
+        if (result.end == DownloadEnd::Cancelled) {
+            // Cancel ends the update as if it had not run, whatever the
+            // systems did; only a file that changed and could not be put
+            // back is worth a word.
             failures.clear();
+            if (!systemsBefore->Restore())
+                failures.push_back("The systems catalogue could not be put back as it was: systems.dat holds "
+                                   "the downloaded one");
             SystemList->clear();
             Systems.Clear();
             Systems.Load("systems.dat");
@@ -220,6 +237,8 @@ void TForm1::LoadCatalogue(int32_t mode)
     }
 
     progress.reset();
+    // The old catalogue's bytes are not kept on disk while a report waits.
+    systemsBefore.reset();
     if (FindForm != nullptr)
         FindForm->CatalogueLoaded();
     for (const std::string& failure : failures)

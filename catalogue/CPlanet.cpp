@@ -113,9 +113,9 @@ void CPlanet_List::Load(const char* fileName)
     });
 }
 
-bool CPlanet_List::Save(const char* fileName) const
+bool CPlanet_List::Save(const char* fileName, std::string* reason) const
 {
-    return WriteCatalogue(kPlanetLayout, fileName, count, [this](int32_t index, FieldValue* field) {
+    const auto fill = [this](int32_t index, FieldValue* field) {
         const Record& record = items[Slot(index)];
         field[0].number = record.id;
         field[1].number = record.x;
@@ -127,5 +127,6 @@ bool CPlanet_List::Save(const char* fileName) const
         field[5].length = FullLength(record.name, record.nameLength);
         field[6].text = record.description;
         field[6].length = FullLength(record.description, record.descriptionLength);
-    });
+    };
+    return WriteCatalogue(kPlanetLayout, fileName, count, fill, reason);
 }

@@ -100,9 +100,9 @@ void CSystem_List::Load(const char* fileName)
     });
 }
 
-bool CSystem_List::Save(const char* fileName) const
+bool CSystem_List::Save(const char* fileName, std::string* reason) const
 {
-    return WriteCatalogue(kSystemLayout, fileName, count, [this](int32_t index, FieldValue* field) {
+    const auto fill = [this](int32_t index, FieldValue* field) {
         const Record& record = items[Slot(index)];
         field[0].number = record.id;
         field[1].number = record.x;
@@ -112,5 +112,6 @@ bool CSystem_List::Save(const char* fileName) const
         field[3].length = FullLength(record.name, record.nameLength);
         field[4].text = record.description;
         field[4].length = FullLength(record.description, record.descriptionLength);
-    });
+    };
+    return WriteCatalogue(kSystemLayout, fileName, count, fill, reason);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // One star system of the galaxy.
 class CSystem final
@@ -79,8 +80,9 @@ public:
     // that cannot be opened adds nothing.
     void Load(const char* fileName);
     // Replaces the file with every record, in list order. The old file stays
-    // untouched unless the whole new content was written; returns whether it was.
-    bool Save(const char* fileName) const;
+    // untouched unless the whole new content was written; returns whether it
+    // was, and otherwise stores why in reason when one is given.
+    bool Save(const char* fileName, std::string* reason = nullptr) const;
 
 private:
     struct Record

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 // The catalogue file syntax shared by systems.dat and planets.dat: every field
 // preceded by "|", numbers in signed decimal, texts up to the next "|", one
@@ -77,9 +78,11 @@ void ReadCatalogue(FieldLayout<Kinds...>, const char* fileName, TextStore& texts
 
 // The writing loop: every record that fill gives for the indexes 0 to
 // count - 1, then the closing "|" when there is one. The file is replaced
-// durably and whole, or not at all; returns whether it was.
+// durably and whole, or not at all; returns whether it was, and otherwise
+// stores why in reason when one is given.
 template <FieldKind... Kinds, typename FillRecord>
-bool WriteCatalogue(FieldLayout<Kinds...>, const char* fileName, int32_t count, FillRecord fill);
+bool WriteCatalogue(FieldLayout<Kinds...>, const char* fileName, int32_t count, FillRecord fill,
+                    std::string* reason = nullptr);
 
 // The loops and their hot paths, inlined into each layout's instantiation.
 #include "catalogue/detail/CatalogueScan.h"

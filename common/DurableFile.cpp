@@ -1,22 +1,32 @@
 #include "common/DurableFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <string_view>
 
 namespace {
 
-// Stands for a failure that has no errno of its own.
+// Stand for failures that have no errno of their own.
 constexpr int kNotRegular = -1;
+constexpr int kReplaced = -2;
 
 // How many written bytes are handed to the disk at a time, before Commit.
 constexpr std::size_t kWriteBehind = std::size_t{1} << 20;
+// As many links as the system itself follows before it gives up.
+constexpr int kMaxLinks = 40;
+
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::string_view kKeptSuffix = ".kept";
 
 int OpenRetrying(const char* path, int flags, mode_t mode = 0)
 {
@@ -27,15 +37,46 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0)
     return fd;
 }
 
-// The file a save replaces: the file a symbolic link names rather than the
-// link, so that saving through a link keeps the link. A path that does not
-// resolve (no file yet, a dangling link) is taken as given.
+bool WriteAll(int fd, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& target)
+{
+    const std::size_t slash = target.rfind('/');
+    return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+}
+
+// The file a save writes: the file a symbolic link names rather than the
+// link, so that saving through a link keeps the link. A link whose file does
+// not exist yet names the file the save creates. A loop of links is left as
+// it is, and the save then fails on it.
 std::string ResolvedTarget(const char* path)
 {
     std::string target = path;
-    if (char* resolved = ::realpath(path, nullptr)) {
-        target = resolved;
-        std::free(resolved);
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat info
+        {
+        };
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return target;
+        std::string next(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(target.c_str(), next.data(), next.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= next.size())
+            return target;
+        next.resize(static_cast<std::size_t>(length));
+        target = next.front() == '/' ? next : FolderOf(target) + next;
     }
     return target;
 }
@@ -51,10 +92,78 @@ void SyncFolder(const std::string& folder)
     ::close(fd);
 }
 
-std::string FolderOf(const std::string& target)
+// The permissions a plain create gives a new file: 0666 less the umask, read
+// without changing it where the system tells it.
+mode_t NewFileMode()
 {
-    const std::size_t slash = target.rfind('/');
-    return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(0666 & ~mask);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+// Numbers the names of temporary and kept files, so that no two saves of one
+// process pick the same; the process id in the name keeps processes apart and
+// tells, after a crash, whose file it was.
+std::string UniqueName(const std::string& target, std::string_view suffix)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::string folder = FolderOf(target);
+    return folder + "." + target.substr(folder.size()) + "." + std::to_string(::getpid()) + "-" +
+           std::to_string(counter.fetch_add(1)) + std::string(suffix);
+}
+
+// Copies the file open at from into the new file open at to, with the mode
+// given, and brings it to the disk.
+bool CopyInto(int from, int to, mode_t mode)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        if (!WriteAll(to, buffer, static_cast<std::size_t>(got)))
+            return false;
+    }
+    return ::fchmod(to, mode) == 0 && ::fsync(to) == 0;
+}
+
+// The process id in a name left by a save or a snapshot of the file called
+// base: ".<base>.<pid>-<n>.tmp" or ".<base>.<pid>-<n>.kept"; 0 for any other.
+pid_t LeftoverOwner(std::string_view name, std::string_view base)
+{
+    if (name.size() < base.size() + 2 || name[0] != '.' || name.substr(1, base.size()) != base ||
+        name[base.size() + 1] != '.')
+        return 0;
+    name.remove_prefix(base.size() + 2);
+    if (name.ends_with(kTemporarySuffix))
+        name.remove_suffix(kTemporarySuffix.size());
+    else if (name.ends_with(kKeptSuffix))
+        name.remove_suffix(kKeptSuffix.size());
+    else
+        return 0;
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size() || dash > 9)
+        return 0;
+    const auto digits = [](std::string_view text) {
+        return text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(name.substr(0, dash)) || !digits(name.substr(dash + 1)))
+        return 0;
+    return static_cast<pid_t>(std::atol(std::string(name.substr(0, dash)).c_str()));
 }
 
 } // namespace
@@ -71,6 +180,11 @@ DurableFile::DurableFile(const char* path, WhenFolderRefuses fallback)
     {
     };
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) {
+        Fail(errno);
+        return;
+    }
+    mode_ = NewFileMode();
     if (exists) {
         if (S_ISDIR(existing.st_mode)) {
             Fail(EISDIR);
@@ -86,19 +200,16 @@ DurableFile::DurableFile(const char* path, WhenFolderRefuses fallback)
             Fail(errno);
             return;
         }
-        keepMode_ = true;
         mode_ = existing.st_mode & 07777;
     }
 
-    // A name no other save, in this process or another, picks at the same time.
-    static std::atomic<unsigned> counter{0};
+    // Owner-only until Commit gives it the final mode: the bytes may be
+    // private, and the final mode may let others read them.
     folder_ = FolderOf(target_);
-    const std::string stem =
-        folder_ + "." + target_.substr(folder_.size()) + "." + std::to_string(::getpid());
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        temporary_ = stem + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
-        fd_ = OpenRetrying(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temporary_ = UniqueName(target_, kTemporarySuffix);
+        fd_ = OpenRetrying(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd_ >= 0)
             return;
         error = errno;
@@ -106,12 +217,43 @@ DurableFile::DurableFile(const char* path, WhenFolderRefuses fallback)
     temporary_.clear();
 
     if (fallback == WhenFolderRefuses::WriteInPlace && exists && (error == EACCES || error == EPERM)) {
-        fd_ = OpenRetrying(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd_ >= 0) {
-            inPlace_ = true;
+        // The name may have become a link or another file since it was
+        // checked: only the file that was checked is written.
+        fd_ = OpenRetrying(target_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd_ < 0) {
+            Fail(errno);
             return;
         }
-        error = errno;
+        struct stat opened
+        {
+        };
+        if (::fstat(fd_, &opened) != 0 || opened.st_dev != existing.st_dev ||
+            opened.st_ino != existing.st_ino) {
+            ::close(fd_);
+            fd_ = -1;
+            Fail(kReplaced);
+            return;
+        }
+        inPlace_ = true;
+        oldBytes_.resize(static_cast<std::size_t>(opened.st_size));
+        std::size_t have = 0;
+        while (have < oldBytes_.size()) {
+            const ssize_t got =
+                ::pread(fd_, oldBytes_.data() + have, oldBytes_.size() - have, static_cast<off_t>(have));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            have += static_cast<std::size_t>(got);
+        }
+        if (have != oldBytes_.size()) {
+            error = errno != 0 ? errno : EIO;
+            ::close(fd_);
+            fd_ = -1;
+            inPlace_ = false;
+            Fail(error);
+        }
+        return;
     }
     Fail(error);
 }
@@ -161,11 +303,32 @@ bool DurableFile::Commit()
         Discard();
         return false;
     }
-    // The new file gets the old one's permissions before anyone can see it
-    // under the old name. Failing that, it keeps those of a new file, as a
-    // plain create would have given it.
-    if (keepMode_ && !inPlace_)
-        static_cast<void>(::fchmod(fd_, static_cast<mode_t>(mode_)));
+    if (inPlace_) {
+        // Cut only once every new byte is there, so that the file is never
+        // shorter than both its old and its new contents.
+        const auto length = static_cast<off_t>(synced_ + unsynced_);
+        if (::ftruncate(fd_, length) != 0 || ::fsync(fd_) != 0) {
+            Fail(errno);
+            Discard();
+            return false;
+        }
+        inPlace_ = false;
+        oldBytes_.clear();
+        const int closed = ::close(fd_);
+        fd_ = -1;
+        if (closed != 0) {
+            Fail(errno);
+            return false;
+        }
+        return true;
+    }
+    // The final permissions come before the name: nobody sees the file under
+    // it with others than those it keeps.
+    if (::fchmod(fd_, mode_) != 0) {
+        Fail(errno);
+        Discard();
+        return false;
+    }
     // Without this, a crash soon after the rename can leave an empty file in
     // place of both the old and the new contents.
     if (::fsync(fd_) != 0) {
@@ -180,8 +343,6 @@ bool DurableFile::Commit()
         Discard();
         return false;
     }
-    if (inPlace_)
-        return true;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         Fail(errno);
         Discard();
@@ -198,6 +359,8 @@ std::string DurableFile::Failure() const
         return std::string();
     if (error_ == kNotRegular)
         return "Not a regular file";
+    if (error_ == kReplaced)
+        return "The file was replaced while it was being saved";
     return std::strerror(error_);
 }
 
@@ -207,12 +370,33 @@ void DurableFile::Fail(int error)
         error_ = error;
 }
 
+bool DurableFile::PutOldBytesBack()
+{
+    std::size_t done = 0;
+    while (done < oldBytes_.size()) {
+        const ssize_t written =
+            ::pwrite(fd_, oldBytes_.data() + done, oldBytes_.size() - done, static_cast<off_t>(done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return ::ftruncate(fd_, static_cast<off_t>(oldBytes_.size())) == 0 && ::fsync(fd_) == 0;
+}
+
 void DurableFile::Discard()
 {
     if (fd_ >= 0) {
+        // The old bytes take no more room than they did, so they fit again
+        // even on a full disk.
+        if (inPlace_)
+            static_cast<void>(PutOldBytesBack());
         ::close(fd_);
         fd_ = -1;
     }
+    inPlace_ = false;
+    oldBytes_.clear();
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
         temporary_.clear();
@@ -240,51 +424,109 @@ FileSnapshot::FileSnapshot(const char* path)
     {
     };
     if (::stat(target_.c_str(), &existing) != 0) {
-        // Nothing to keep; restoring means removing what a save creates.
-        usable_ = errno == ENOENT;
+        // Nothing to keep; restoring means removing what a save creates. A
+        // file that cannot be looked at is not taken for an absent one.
+        existed_ = errno != ENOENT;
         return;
     }
+    existed_ = true;
+    device_ = existing.st_dev;
+    inode_ = existing.st_ino;
+    // Not a file a save would replace: nothing to keep.
     if (!S_ISREG(existing.st_mode))
         return;
-    existed_ = true;
 
-    std::string name = FolderOf(target_) + "." + target_.substr(FolderOf(target_).size()) + ".kept-XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return;
-    ::close(fd);
-    // mkstemp chose a free name; the link takes its place.
-    ::unlink(name.c_str());
-    if (::link(target_.c_str(), name.c_str()) != 0) {
-        std::ifstream in(target_, std::ios::binary);
-        std::ofstream out(name, std::ios::binary | std::ios::trunc);
-        if (existing.st_size > 0)
-            out << in.rdbuf();
-        out.close();
-        if (!in || !out) {
-            ::unlink(name.c_str());
-            return;
-        }
+    // A fresh name each time the one picked is taken, so that nothing
+    // another process put there in the meantime is used.
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        kept_ = UniqueName(target_, kKeptSuffix);
+        error = ::link(target_.c_str(), kept_.c_str()) == 0 ? 0 : errno;
     }
-    kept_ = name;
-    usable_ = true;
+    if (error == 0)
+        return;
+
+    // No hard links here: a copy, written only into a file this snapshot
+    // created itself.
+    const int from = OpenRetrying(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int to = -1;
+    error = EEXIST;
+    for (int attempt = 0; from >= 0 && attempt < 100 && error == EEXIST; ++attempt) {
+        kept_ = UniqueName(target_, kKeptSuffix);
+        to = OpenRetrying(kept_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        error = to >= 0 ? 0 : errno;
+    }
+    struct stat opened
+    {
+    };
+    const bool copied = from >= 0 && to >= 0 && ::fstat(from, &opened) == 0 && opened.st_dev == device_ &&
+                        opened.st_ino == inode_ && CopyInto(from, to, existing.st_mode & 07777);
+    if (from >= 0)
+        ::close(from);
+    if (to >= 0) {
+        ::close(to);
+        if (!copied)
+            ::unlink(kept_.c_str());
+    }
+    if (!copied)
+        kept_.clear();
 }
 
 FileSnapshot::~FileSnapshot()
 {
+    Drop();
+}
+
+void FileSnapshot::Drop()
+{
     if (!kept_.empty())
         ::unlink(kept_.c_str());
+    kept_.clear();
 }
 
 bool FileSnapshot::Restore()
 {
-    if (!usable_)
+    if (target_.empty())
         return false;
-    if (!existed_)
+    struct stat now
+    {
+    };
+    const bool exists = ::stat(target_.c_str(), &now) == 0;
+    if (!existed_) {
+        if (!exists)
+            return true;
         return ::unlink(target_.c_str()) == 0 || errno == ENOENT;
-    if (::rename(kept_.c_str(), target_.c_str()) != 0)
+    }
+    // Nothing saved over it: the file is as it was. A rename of the kept
+    // name onto the file would then be one of two names of a single file,
+    // which the system takes as done while leaving both.
+    if (exists && now.st_dev == device_ && now.st_ino == inode_) {
+        Drop();
+        return true;
+    }
+    if (kept_.empty() || ::rename(kept_.c_str(), target_.c_str()) != 0)
         return false;
     kept_.clear();
     SyncFolder(FolderOf(target_));
     return true;
+}
+
+void RemoveLeftovers(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return;
+    const std::string target = ResolvedTarget(path);
+    const std::string folder = FolderOf(target);
+    const std::string base = target.substr(folder.size());
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const pid_t owner = LeftoverOwner(entry->d_name, base);
+        // A process that still runs may still be saving.
+        if (owner <= 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        ::unlinkat(dirfd(listing), entry->d_name, 0);
+    }
+    ::closedir(listing);
 }

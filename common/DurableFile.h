@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -9,19 +11,21 @@ enum class WhenFolderRefuses
 {
     // The save fails and the file stays as it was.
     Fail,
-    // The file is cut to zero length and written in place, as a plain
-    // create-or-truncate would: the save goes through, but a write that fails
-    // part way leaves a shortened file.
+    // The file is written in place: the new bytes go over the old ones, then
+    // the file is cut to the new length and synced. A write that fails part
+    // way puts the old bytes back; only a crash in the middle of it can leave
+    // a mix, never an empty file.
     WriteInPlace,
 };
 
 // Replaces the contents of a file so that, whatever happens, the file holds
 // either its old bytes or all of the new ones. The new bytes go to a temporary
-// file in the same folder, reach the disk, and then take the file's place in
-// one rename; a symbolic link is followed, so the file it names is replaced
-// and the link stays; a replaced file keeps its permission bits. Anything that
-// fails removes the temporary file, leaves the old file untouched and keeps
-// the reason.
+// file in the same folder (readable by its owner only until it takes the
+// file's place), reach the disk, and then take the file's place in one
+// rename; a symbolic link is followed, even one whose file does not exist yet,
+// so the file it names is written and the link stays; a replaced file keeps
+// its permission bits. Anything that fails removes the temporary file, leaves
+// the old file untouched and keeps the reason.
 //
 // A file that exists must be a regular file its user may write: a read-only
 // file is not replaced even where its folder would let it be.
@@ -31,7 +35,8 @@ public:
     explicit DurableFile(const char* path, WhenFolderRefuses fallback = WhenFolderRefuses::Fail);
     DurableFile(const DurableFile&) = delete;
     DurableFile& operator=(const DurableFile&) = delete;
-    // Without a successful Commit, discards everything written.
+    // Without a successful Commit, discards everything written (an in-place
+    // write gets its old bytes back).
     ~DurableFile();
 
     // False when there is nowhere to write; Failure says why.
@@ -42,8 +47,7 @@ public:
     void Write(const char* bytes, std::size_t size);
 
     // Puts the written bytes in the file's place, on the disk. False, with the
-    // old file as it was (except after an in-place write), when any step
-    // failed, here or before.
+    // old file as it was, when any step failed, here or before.
     bool Commit();
 
     // Why the save failed, as the system words it ("Permission denied"); empty
@@ -53,20 +57,23 @@ public:
 private:
     void Fail(int error);
     void Discard();
+    bool PutOldBytesBack();
 
     std::string target_;
     // Where target_ is, with its final "/"; empty for the working folder.
     std::string folder_;
     std::string temporary_;
     int fd_ = -1;
-    // The errno of the first failure, or kNotRegular; 0 while all is well.
+    // The errno of the first failure, or one of the codes of its own; 0
+    // while all is well.
     int error_ = 0;
     // Bytes written and already handed to the disk, and written since.
     std::size_t synced_ = 0;
     std::size_t unsynced_ = 0;
     bool inPlace_ = false;
-    bool keepMode_ = false;
-    unsigned mode_ = 0;
+    // What an in-place write overwrites, put back when it fails.
+    std::string oldBytes_;
+    mode_t mode_ = 0;
 };
 
 // Saves size bytes as the whole contents of path through a DurableFile. On
@@ -76,9 +83,9 @@ bool SaveFileDurably(const char* path, const char* bytes, std::size_t size,
 
 // Keeps what a file holds now so that a later save of it can be undone: the
 // old bytes stay reachable under a second name beside the file (a hard link
-// where the file system has them, else a copy) until the snapshot is restored
-// or dropped. A save replaces the file by a rename, so the link keeps the old
-// contents without copying them.
+// where the file system has them, else a copy with the same permissions)
+// until the snapshot is restored or dropped. A save replaces the file by a
+// rename, so the link keeps the old contents without copying them.
 class FileSnapshot final
 {
 public:
@@ -89,12 +96,23 @@ public:
     ~FileSnapshot();
 
     // Puts the file back as it was when the snapshot was taken; a file that
-    // did not exist then is removed. False when it could not be done.
+    // did not exist then is removed, a file no save replaced is left alone.
+    // False only when the file changed and could not be put back.
     bool Restore();
+    // Forgets the kept bytes at once, leaving the file as it is now.
+    void Drop();
 
 private:
     std::string target_;
     std::string kept_; // empty when nothing is kept
     bool existed_ = false;
-    bool usable_ = false;
+    // The file's identity when the snapshot was taken: a save gives the name
+    // a new file, so the same one means that nothing was saved.
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
 };
+
+// Removes what saves and snapshots of path left beside it when their process
+// ended without cleaning up (a kill, a power cut): only names of their own
+// pattern, and only those whose process is gone.
+void RemoveLeftovers(const char* path);

@@ -3,8 +3,11 @@
 #include "common/DurableFile.h"
 #include "common/OutOfMemory.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -83,6 +86,92 @@ bool ConfFile::Save(const char* path, std::string* reason) const
         // common for them (a shared install folder): there the file itself is
         // rewritten, so the preferences still save.
         return SaveFileDurably(path, text.data(), text.size(), WhenFolderRefuses::WriteInPlace, reason);
+    });
+}
+
+bool ConfFile::SaveKeys(const char* path, const std::vector<std::string>& ownedKeys,
+                        std::string* reason) const
+{
+    if (path == nullptr) {
+        if (reason != nullptr)
+            *reason = std::strerror(ENOENT);
+        return false;
+    }
+    return OrExitOnOutOfMemory([&] {
+        // The file as it is on disk now; a missing one is an empty one.
+        std::string text;
+        if (const FileHandle file{std::fopen(path, "rb")}) {
+            char buffer[4096];
+            std::size_t got = 0;
+            errno = 0;
+            while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+                text.append(buffer, got);
+            if (std::ferror(file.get()) != 0) {
+                if (reason != nullptr)
+                    *reason = std::strerror(errno != 0 ? errno : EIO);
+                return false;
+            }
+        } else if (errno != ENOENT) {
+            // Writing without having read would erase what is there.
+            if (reason != nullptr)
+                *reason = std::strerror(errno);
+            return false;
+        }
+
+        // A reader stops at a zero byte: new lines go in front of its line.
+        const std::size_t zero = text.find('\0');
+        const std::size_t readable = zero == std::string::npos ? text.size() : text.rfind('\n', zero) + 1;
+        std::vector<bool> written(ownedKeys.size(), false);
+        std::string result;
+        std::size_t start = 0;
+        while (start < readable) {
+            std::size_t end = text.find('\n', start);
+            end = end == std::string::npos || end >= readable ? readable : end + 1;
+            const std::string_view line(text.data() + start, end - start);
+            // The key as Load reads it: carriage returns dropped, up to the
+            // first "=" that is not the line's last character.
+            std::string bare;
+            for (const char c : line.substr(0, line.ends_with('\n') ? line.size() - 1 : line.size())) {
+                if (c != '\r')
+                    bare += c;
+            }
+            const std::size_t split = bare.find('=');
+            bool replaced = false;
+            if (split != std::string::npos && split > 0 && split + 1 < bare.size()) {
+                const std::string_view key(bare.data(), split);
+                for (std::size_t i = 0; i < ownedKeys.size() && !replaced; ++i) {
+                    const int32_t k = Find(ownedKeys[i].c_str());
+                    if (written[i] || key != ownedKeys[i] || k == -1)
+                        continue;
+                    written[i] = true;
+                    replaced = true;
+                    result += ownedKeys[i];
+                    result += '=';
+                    result += values[static_cast<size_t>(k)];
+                    // The line keeps its own ending.
+                    if (line.ends_with("\r\n"))
+                        result += "\r\n";
+                    else if (line.ends_with('\n'))
+                        result += '\n';
+                }
+            }
+            if (!replaced)
+                result.append(line);
+            start = end;
+        }
+        for (std::size_t i = 0; i < ownedKeys.size(); ++i) {
+            const int32_t k = Find(ownedKeys[i].c_str());
+            if (written[i] || k == -1)
+                continue;
+            if (!result.empty() && result.back() != '\n')
+                result += "\r\n";
+            result += ownedKeys[i];
+            result += '=';
+            result += values[static_cast<size_t>(k)];
+            result += "\r\n";
+        }
+        result.append(text, readable, std::string::npos);
+        return SaveFileDurably(path, result.data(), result.size(), WhenFolderRefuses::WriteInPlace, reason);
     });
 }
 

@@ -25,6 +25,15 @@ public:
     // when one is given.
     bool Save(const char* path, std::string* reason = nullptr) const;
 
+    // Writes the entries of the given keys into the file at path as it is
+    // now, and nothing else: the first line of each key there gets the value
+    // held here, a key the file lacks is added at its end, and every other
+    // line (entries others wrote since, lines that are no entry, line ends)
+    // stays byte for byte. A file that exists but cannot be read is not
+    // written. Saved like Save; returns whether the file was written.
+    bool SaveKeys(const char* path, const std::vector<std::string>& ownedKeys,
+                  std::string* reason = nullptr) const;
+
     // Index of the first entry whose key equals key exactly, or -1.
     int32_t Find(const char* key) const;
 

@@ -17,6 +17,10 @@ TPrefForm* PrefForm = nullptr;
 
 namespace {
 
+// The entries this window owns in config.conf.
+constexpr char kShowClickedKey[] = "EnableAutoSystemMapAtStartup";
+constexpr char kEasyPickKey[] = "EnableAutoEnlightMapAtStartup";
+
 // Updates the entry for key, or appends it when there is none.
 void StoreOption(ConfFile& config, const char* key, bool on)
 {
@@ -75,12 +79,16 @@ void TPrefForm::EasyCheckBoxMouseUp()
 void TPrefForm::SaveButtonClick()
 {
     if (links_.config != nullptr) {
-        StoreOption(*links_.config, "EnableAutoSystemMapAtStartup", links_.options->ShowClickedSystem());
-        StoreOption(*links_.config, "EnableAutoEnlightMapAtStartup", links_.options->EasyPick());
+        // The player may have edited the file since it was read: the save
+        // starts from what it holds now and changes only the two options.
+        links_.config->Clear();
+        links_.config->Load(kConfigFileName);
+        StoreOption(*links_.config, kShowClickedKey, links_.options->ShowClickedSystem());
+        StoreOption(*links_.config, kEasyPickKey, links_.options->EasyPick());
         // The beep confirms a save: a file that could not be written is
         // reported instead, and the options stay set for this run.
         std::string reason;
-        if (!links_.config->Save(kConfigFileName, &reason))
+        if (!links_.config->SaveKeys(kConfigFileName, {kShowClickedKey, kEasyPickKey}, &reason))
             throw platform::Exception(std::string("Cannot save ") + kConfigFileName + ": " + reason);
     }
     platform::Beep();

@@ -13,6 +13,20 @@ namespace {
 
 constexpr std::size_t kSystemFields = 5;
 constexpr std::size_t kPlanetFields = 7;
+// What a list takes for one record besides its texts (at most; planets need
+// the most).
+constexpr std::size_t kListRecordBytes = 40;
+
+// Where the name and the description of a record are, and how long they may be.
+RecordShape Shape(std::size_t fields, std::size_t nameField, std::size_t descriptionField)
+{
+    RecordShape shape;
+    shape.fields = fields;
+    shape.recordBytes = kListRecordBytes;
+    shape.texts = {RecordShape::Text{nameField, kMaxDownloadedName},
+                   RecordShape::Text{descriptionField, kMaxDownloadedDescription}};
+    return shape;
+}
 constexpr std::size_t kReportedCharacters = 200;
 constexpr int64_t kMegabyte = int64_t{1} << 20;
 constexpr int64_t kMaxAnswerMegabytes = 2047;
@@ -92,18 +106,22 @@ std::string Failure(const char* catalogue, const std::string& reason)
     return std::string("Update of the ") + catalogue + " catalogue failed: " + reason;
 }
 
-std::string SaveFailure(const char* catalogue, const char* fileName)
+std::string SaveFailure(const char* catalogue, const char* fileName, const std::string& reason)
 {
-    return std::string("The ") + catalogue + " catalogue was downloaded but could not be saved to " +
-           fileName;
+    std::string report =
+        std::string("The ") + catalogue + " catalogue was downloaded but could not be saved to " + fileName;
+    if (!reason.empty())
+        report += ": " + reason;
+    return report;
 }
 
 FormatedRequest FetchCatalogue(const std::string& baseAddress, const char* path, const char* catalogue,
-                               const DownloadOptions& options)
+                               const RecordShape& records, const DownloadOptions& options)
 {
     ZOVM_Request request;
     request.SetUrl(WebOrExitOnOutOfMemory([&] { return baseAddress + path; }).c_str());
     request.options.maxAnswerBytes = options.maxAnswerBytes;
+    request.options.records = records;
     request.options.connectSeconds = options.connectSeconds;
     request.options.lowSpeedSeconds = options.lowSpeedSeconds;
     if (DownloadProgress* progress = options.progress) {
@@ -118,16 +136,16 @@ FormatedRequest FetchCatalogue(const std::string& baseAddress, const char* path,
 // The list is read back from its file when the answer is not used.
 template <typename List, typename AddRecords>
 DownloadResult Download(List& list, const std::string& baseAddress, const char* path, const char* catalogue,
-                        std::size_t recordFields, const char* fileName, const DownloadOptions& options,
+                        const RecordShape& records, const char* fileName, const DownloadOptions& options,
                         AddRecords addRecords)
 {
     list.Clear();
     DownloadResult result;
     {
-        const FormatedRequest answer = FetchCatalogue(baseAddress, path, catalogue, options);
+        const FormatedRequest answer = FetchCatalogue(baseAddress, path, catalogue, records, options);
         // An answer without a single record must not wipe out the catalogue
         // the player already has: keep the file and read it back.
-        if (const auto reason = Unusable(answer, recordFields, options)) {
+        if (const auto reason = Unusable(answer, records.fields, options)) {
             list.Load(fileName);
             if (answer.state == AnswerState::Cancelled) {
                 result.end = DownloadEnd::Cancelled;
@@ -139,9 +157,10 @@ DownloadResult Download(List& list, const std::string& baseAddress, const char* 
         }
         addRecords(list, answer);
     }
-    if (!list.Save(fileName)) {
+    std::string reason;
+    if (!list.Save(fileName, &reason)) {
         result.end = DownloadEnd::Failed;
-        result.report = SaveFailure(catalogue, fileName);
+        result.report = SaveFailure(catalogue, fileName, reason);
     }
     return result;
 }
@@ -264,8 +283,8 @@ void AddDownloadedPlanets(CPlanet_List& planets, const FormatedRequest& answer)
 DownloadResult DownloadSystems(CSystem_List& systems, const std::string& baseAddress, const char* fileName,
                                const DownloadOptions& options)
 {
-    return Download(systems, baseAddress, SystemsAddressPath, "systems", kSystemFields, fileName, options,
-                    AddDownloadedSystems);
+    return Download(systems, baseAddress, SystemsAddressPath, "systems", Shape(kSystemFields, 1, 2), fileName,
+                    options, AddDownloadedSystems);
 }
 
 std::optional<std::string> DownloadSystems(CSystem_List& systems, const std::string& baseAddress,
@@ -277,8 +296,8 @@ std::optional<std::string> DownloadSystems(CSystem_List& systems, const std::str
 DownloadResult DownloadPlanets(CPlanet_List& planets, const std::string& baseAddress, const char* fileName,
                                const DownloadOptions& options)
 {
-    return Download(planets, baseAddress, PlanetsAddressPath, "planets", kPlanetFields, fileName, options,
-                    AddDownloadedPlanets);
+    return Download(planets, baseAddress, PlanetsAddressPath, "planets", Shape(kPlanetFields, 5, 6), fileName,
+                    options, AddDownloadedPlanets);
 }
 
 std::optional<std::string> DownloadPlanets(CPlanet_List& planets, const std::string& baseAddress,

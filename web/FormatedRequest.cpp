@@ -100,3 +100,38 @@ FormatedRequest ParseFields(const VFile& body)
         return result;
     });
 }
+
+int64_t AnswerFootprint(const VFile& body, const RecordShape& records, int64_t limit)
+{
+    const char* bytes = body.data.get();
+    const int32_t length = bytes != nullptr ? std::max(body.length, 0) : 0;
+    constexpr auto kSpanBytes = static_cast<int64_t>(sizeof(uint32_t) * 2);
+    int64_t total = length;
+    const bool framed = length >= 1 && bytes[0] == '|' && bytes[length - 1] == '|';
+    if (!framed)
+        return total + kSpanBytes;
+
+    // The same walk as the split, adding up as it goes.
+    const char* end = bytes + length;
+    const char* field = bytes + 1;
+    std::size_t inRecord = 0;
+    while (field < end && total <= limit) {
+        const void* bar = std::memchr(field, '|', static_cast<std::size_t>(end - field));
+        const char* fieldEnd = bar != nullptr ? static_cast<const char*>(bar) : end;
+        total += kSpanBytes;
+        if (records.fields != 0) {
+            for (const RecordShape::Text& text : records.texts) {
+                if (text.maxLength != 0 && inRecord == text.field)
+                    total += static_cast<int64_t>(
+                                 std::min(static_cast<std::size_t>(fieldEnd - field), text.maxLength)) +
+                             1;
+            }
+            if (++inRecord == records.fields) {
+                inRecord = 0;
+                total += static_cast<int64_t>(records.recordBytes);
+            }
+        }
+        field = fieldEnd + 1;
+    }
+    return total;
+}

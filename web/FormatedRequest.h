@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -79,3 +80,24 @@ struct FormatedRequest final
 FormatedRequest ParseFields(const VFile& body);
 // The same, keeping the body itself instead of a copy.
 FormatedRequest ParseFields(VFile&& body);
+
+// The records a catalogue makes of an answer, as far as their memory goes:
+// one for every `fields` fields, each taking recordBytes, with the texts of
+// two of its fields copied out, each cut to its longest length and ended by a
+// zero byte.
+struct RecordShape
+{
+    std::size_t fields = 0; // 0: the answer makes no records
+    std::size_t recordBytes = 0;
+    struct Text
+    {
+        std::size_t field = 0;
+        std::size_t maxLength = 0;
+    };
+    std::array<Text, 2> texts{};
+};
+
+// The memory an answer body takes once split into fields and made into
+// records of the given shape, the body itself included. Counting stops as
+// soon as the total passes limit, with a figure above it.
+int64_t AnswerFootprint(const VFile& body, const RecordShape& records, int64_t limit);

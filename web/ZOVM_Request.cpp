@@ -68,6 +68,13 @@ FormatedRequest ZOVM_Request::FetchFields() const
     AnswerState state = AnswerState::Whole;
     int64_t received = 0;
     VFile body = FetchUrl(url ? Address().c_str() : nullptr, options, state, received);
+    // An answer of nothing but "|" is small, yet every byte of it is a
+    // field: counted before the split, it is refused before it costs.
+    if (state == AnswerState::Whole &&
+        AnswerFootprint(body, options.records, options.maxAnswerBytes) > options.maxAnswerBytes) {
+        state = AnswerState::TooLarge;
+        body = VFile{};
+    }
     FormatedRequest fields = ParseFields(std::move(body));
     fields.state = state;
     fields.receivedBytes = received;
@@ -113,8 +120,10 @@ VFile FetchUrl(const char* url, const FetchOptions& options, AnswerState& state,
         if (StartsWith(answer.body.get(), total, kPlainGzipHeader, sizeof kPlainGzipHeader)) {
             int32_t decodedLength = 0;
             GunzipEnd end = GunzipEnd::Complete;
-            answer.body =
-                GunzipBuffer(std::move(answer.body), total, decodedLength, options.maxAnswerBytes, end);
+            // The compressed bytes stay in memory until the decoding ends:
+            // they count against the limit with what they decode to.
+            answer.body = GunzipBuffer(std::move(answer.body), total, decodedLength,
+                                       options.maxAnswerBytes - total, end);
             total = decodedLength;
             if (end == GunzipEnd::TooLarge) {
                 state = AnswerState::TooLarge;

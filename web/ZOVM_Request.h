@@ -23,6 +23,10 @@ struct FetchOptions
     // Called several times a second with the bytes received so far and the
     // announced total (-1 when unknown); false cancels the fetch at once.
     std::function<bool(int64_t received, int64_t total)> progress;
+    // What FetchFields makes of the answer: its field table and these
+    // records count against maxAnswerBytes with the answer itself, so that
+    // the limit bounds the memory an answer costs, not only its size.
+    RecordShape records;
 };
 
 // One request to the data server.
@@ -37,7 +41,9 @@ public:
     VFile Fetch() const;
     // Fetches and splits the answer into fields. Never fails: a failed fetch
     // comes back as an error record holding "Communication Error!"; a refused,
-    // unreadable or cancelled one says so in its state.
+    // unreadable or cancelled one says so in its state. An answer whose
+    // fields and records (options.records) would take more memory than
+    // options.maxAnswerBytes, itself included, is refused as too large.
     FormatedRequest FetchFields() const;
 
     std::optional<std::string> url;

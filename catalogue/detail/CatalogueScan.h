@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 
 // The sixteen-byte scans use SSE2 where the compiler offers it, unless the
 // build asks for the portable byte loops (which it then compiles and tests).
@@ -258,6 +259,8 @@ public:
     void Finish() { Put(&kSeparator, 1); }
     // True when every byte reached the disk and the file took the old one's place.
     bool Commit();
+    // Why the file could not be written, as the system words it.
+    std::string Failure() const { return file.has_value() ? file->Failure() : std::string(); }
 
 private:
     // Large enough that a big catalogue takes a few write calls, not hundreds.
@@ -358,11 +361,17 @@ void ReadCatalogue(FieldLayout<Kinds...>, const char* fileName, TextStore& texts
 }
 
 template <FieldKind... Kinds, typename FillRecord>
-bool WriteCatalogue(FieldLayout<Kinds...>, const char* fileName, int32_t count, FillRecord fill)
+bool WriteCatalogue(FieldLayout<Kinds...>, const char* fileName, int32_t count, FillRecord fill,
+                    std::string* reason)
 {
     detail::FieldWriter writer(fileName);
-    if (!writer.IsOpen())
+    const auto failed = [&] {
+        if (reason != nullptr)
+            *reason = writer.Failure();
         return false;
+    };
+    if (!writer.IsOpen())
+        return failed();
     std::array<FieldValue, sizeof...(Kinds)> values{};
     for (int32_t index = 0; index < count; ++index) {
         fill(index, values.data());
@@ -371,5 +380,5 @@ bool WriteCatalogue(FieldLayout<Kinds...>, const char* fileName, int32_t count, 
     }
     if (count > 0)
         writer.Finish();
-    return writer.Commit();
+    return writer.Commit() || failed();
 }

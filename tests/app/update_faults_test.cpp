@@ -9,11 +9,21 @@
 #include "tests/web/FaultServer.h"
 #include "viewer/Unit2.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
+#include <malloc.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <zlib.h>
+
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstring>
 
 #include <map>
 #include <optional>
@@ -52,7 +62,58 @@ struct FaultCase
     QString reason;
     bool cancel = false;
     QByteArray extraConfig = {};
+    // What Fault::Answer serves at both addresses instead of the oversize texts.
+    std::string answer = {};
+    // The most the update may add to the memory in use, in bytes; 0: not measured.
+    int64_t memoryBound = 0;
 };
+
+// gzip of start and count copies of piece, as a server would send it.
+std::string GzipOfPieces(const std::string& piece, std::size_t count, const std::string& start = {})
+{
+    std::string plain = start;
+    plain.reserve(start.size() + piece.size() * count);
+    for (std::size_t i = 0; i < count; ++i)
+        plain += piece;
+    z_stream stream{};
+    // Window bits 15 + 16: a gzip wrapper with no name and no time stamp.
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string out(deflateBound(&stream, plain.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(plain.data());
+    stream.avail_in = static_cast<uInt>(plain.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return result == Z_STREAM_END ? out : std::string();
+}
+
+// A figure of /proc/self/status, in bytes.
+int64_t StatusBytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(std::strlen(field)))
+                       .trimmed()
+                       .split(' ')
+                       .value(0)
+                       .toLongLong() *
+                   1024;
+    }
+    return -1;
+}
+
+// Starts a new peak of resident memory from what is in use now.
+bool ResetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
 
 // "Update of the <catalogue> catalogue failed: <reason>" for both catalogues.
 QStringList Reports(const QString& reason)
@@ -128,11 +189,32 @@ private Q_SLOTS:
     void everyFaultKeepsTheFilesAndReportsOnce()
     {
         const QString communication = QStringLiteral("Communication Error!");
+        constexpr int64_t kMegabyte = int64_t{1} << 20;
+        const QString tooLarge = QStringLiteral(
+            "answer larger than 32 MB (the limit is set by MaxAnswerMegabytes in config.conf)");
+        // An update may add up to 1.5 times the answer limit, and a few
+        // megabytes of its own.
+        const int64_t memoryBound = 48 * kMegabyte + 8 * kMegabyte;
         const FaultCase cases[] = {
+            // Small answers whose every byte or two is a field: their field
+            // table and records would take many times the limit. First, while
+            // the heap is still small, so that what they add shows.
+            {"32 MB of \"|\" in a 32 KB gzip", Fault::Answer, tooLarge, false, "MaxAnswerMegabytes=32\r\n",
+             GzipOfPieces("|", 32 << 20), memoryBound},
+            {"8 MB of \"|\" in gzip", Fault::Answer, tooLarge, false, "MaxAnswerMegabytes=32\r\n",
+             GzipOfPieces("|", 8 << 20), memoryBound},
+            {"8 MB of \"|0|0|...\" in gzip", Fault::Answer, tooLarge, false, "MaxAnswerMegabytes=32\r\n",
+             GzipOfPieces("0|", 4 << 20, "|"), memoryBound},
             {"connection refused", std::nullopt, communication},
             {"headers then silence", Fault::HeadersThenSilence, communication},
             {"slow answer cancelled with Escape", Fault::OneBytePerTick, {}, true},
             {"slow planets cancelled after the systems were saved", Fault::PlanetsTrickle, {}, true},
+            // The systems' failure is not reported either: Cancel ends the
+            // update as if it had not run.
+            {"slow planets cancelled after the systems failed",
+             Fault::SystemsDownThenPlanetsTrickle,
+             {},
+             true},
             {"body cut mid-way", Fault::BodyCutMidWay, communication},
             {"wrong Content-Length", Fault::WrongContentLength, communication},
             {"CRC mismatch", Fault::CrcMismatch, QStringLiteral("unreadable answer of 48 bytes")},
@@ -152,7 +234,10 @@ private Q_SLOTS:
             std::optional<webtest::FaultServer> server;
             std::string base = "http://127.0.0.1:" + std::to_string(webtest::ClosedPort());
             if (c.fault) {
-                server.emplace(*c.fault, OversizeSystems(), OversizePlanets());
+                if (c.answer.empty())
+                    server.emplace(*c.fault, OversizeSystems(), OversizePlanets());
+                else
+                    server.emplace(*c.fault, c.answer, c.answer);
                 base = server->Base();
             }
             KestraneRun run(kLocalSystems, kLocalPlanets,
@@ -181,9 +266,22 @@ private Q_SLOTS:
                 canceller.start(20);
             }
 
+            // Memory freed by the cases before goes back to the system first,
+            // so that the update cannot hide in it.
+            if (c.memoryBound != 0)
+                malloc_trim(0);
+            const int64_t inUseBefore = StatusBytes("VmRSS:");
+            if (c.memoryBound != 0)
+                QVERIFY2(ResetPeakMemory(), "the peak of resident memory cannot be reset");
             QTest::mouseClick(Form1->UpdateButton, Qt::LeftButton);
             ticker.stop();
             canceller.stop();
+            if (c.memoryBound != 0) {
+                const int64_t added = StatusBytes("VmHWM:") - inUseBefore;
+                qInfo("%s: the update added %lld kB at its peak", c.name,
+                      static_cast<long long>(added / 1024));
+                QVERIFY2(added < c.memoryBound, qPrintable(context + ": " + QString::number(added)));
+            }
 
             const QStringList reports = run.Reports().texts.mid(reportsBefore);
             QStringList expected = Reports(c.reason);
@@ -196,7 +294,9 @@ private Q_SLOTS:
             QVERIFY2(Form1->findChild<TUpdateProgress*>() == nullptr, context.constData());
             if (c.cancel) {
                 const QString catalogue =
-                    c.fault == Fault::PlanetsTrickle ? QStringLiteral("planets") : QStringLiteral("systems");
+                    c.fault == Fault::PlanetsTrickle || c.fault == Fault::SystemsDownThenPlanetsTrickle
+                        ? QStringLiteral("planets")
+                        : QStringLiteral("systems");
                 QVERIFY2(progressSeen.startsWith(QStringLiteral("Loading the ") + catalogue +
                                                  QStringLiteral(" catalogue... ")),
                          qPrintable(progressSeen));
@@ -206,7 +306,7 @@ private Q_SLOTS:
             if (c.fault == Fault::HeadersThenSilence)
                 QVERIFY2(ticks > 0, context.constData());
 
-            if (c.fault == Fault::Answer) {
+            if (c.fault == Fault::Answer && c.answer.empty()) {
                 // What the windows show is what the next start reads.
                 CSystem_List systems;
                 systems.Load("systems.dat");
@@ -228,6 +328,12 @@ private Q_SLOTS:
                 QCOMPARE(Form1->SystemNumber->text(), QStringLiteral("Total: 1 Systems"));
                 QCOMPARE(Form2->AllPlanets.GetCount(), 1);
             }
+            // Nothing of the update is left beside the files.
+            const QStringList listing =
+                QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+            QVERIFY2(listing == QStringList({QStringLiteral("config.conf"), QStringLiteral("planets.dat"),
+                                             QStringLiteral("systems.dat")}),
+                     qPrintable(context + ": " + listing.join(QLatin1Char(' '))));
             // Still responsive: the next click on the map opens the viewer
             // on the system near the centre (Home, or system 7).
             KestraneRun::ClickMap(250, 250);
@@ -235,6 +341,95 @@ private Q_SLOTS:
         }
         // The bomb and the 10 MB page were held within bounds.
         QVERIFY2(PeakResidentKilobytes() < 400 * 1024, qPrintable(QString::number(PeakResidentKilobytes())));
+    }
+
+    // An update larger than the disk's free space fails with the system's
+    // words, and leaves the files and the free space as they were.
+    void aFullDiskKeepsBothFilesAndItsFreeSpace()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting the small file system the test needs takes root");
+        QByteArray point = QDir::tempPath().toLocal8Bit() + "/kestrane-full-disk-XXXXXX";
+        QVERIFY(::mkdtemp(point.data()) != nullptr);
+        if (::mount("tmpfs", point.constData(), "tmpfs", 0, "size=512k") != 0) {
+            const QByteArray reason = std::strerror(errno);
+            ::rmdir(point.constData());
+            QSKIP(qPrintable(QStringLiteral("no small file system could be mounted: ") +
+                             QString::fromUtf8(reason)));
+        }
+        const auto unmount = qScopeGuard([&] {
+            ::umount(point.constData());
+            ::rmdir(point.constData());
+        });
+
+        std::string systems = "|";
+        std::string planets = "|";
+        for (int i = 1; i <= 20000; ++i) {
+            systems += std::to_string(i) + "|System " + std::to_string(i) + "|Far away|1|2|";
+            planets += std::to_string(i) + "|1|2|" + std::to_string(i) + "|3|Planet|Of a system far away|";
+        }
+        const webtest::FaultServer server(Fault::Answer, systems, planets);
+        const QByteArray previousTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", point);
+        std::optional<KestraneRun> run;
+        run.emplace(kLocalSystems, kLocalPlanets,
+                    QByteArray("DataServerAddress=") + QByteArray::fromStdString(server.Base()) + "\r\n");
+        qputenv("TMPDIR", previousTemp);
+        QVERIFY2(QDir::currentPath().startsWith(QString::fromLocal8Bit(point)),
+                 qPrintable(QDir::currentPath()));
+        const QStringList listing =
+            QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        struct statvfs before
+        {
+        };
+        QCOMPARE(::statvfs(".", &before), 0);
+        const qsizetype reportsBefore = run->Reports().texts.size();
+
+        QTest::mouseClick(Form1->UpdateButton, Qt::LeftButton);
+
+        const QStringList reports = run->Reports().texts.mid(reportsBefore);
+        const QStringList expected = {
+            QStringLiteral("The systems catalogue was downloaded but could not be saved to systems.dat: No "
+                           "space left on device."),
+            QStringLiteral("The planets catalogue was downloaded but could not be saved to planets.dat: No "
+                           "space left on device.")};
+        QVERIFY2(reports == expected, qPrintable(reports.join(QLatin1Char('\n'))));
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat")), kLocalSystems);
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("planets.dat")), kLocalPlanets);
+        QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), listing);
+        struct statvfs after
+        {
+        };
+        QCOMPARE(::statvfs(".", &after), 0);
+        QCOMPARE(after.f_bfree, before.f_bfree);
+        QCOMPARE(after.f_ffree, before.f_ffree);
+
+        // The systems again cannot be saved, and Cancel comes during the
+        // planets: Cancel says nothing, whatever went before it.
+        const webtest::FaultServer trickle(Fault::PlanetsTrickle, systems, planets);
+        testsupport::WriteFile(QStringLiteral("config.conf"), QByteArray("DataServerAddress=") +
+                                                                  QByteArray::fromStdString(trickle.Base()) +
+                                                                  "\r\n");
+        QCOMPARE(::statvfs(".", &before), 0);
+        QTimer canceller;
+        QObject::connect(&canceller, &QTimer::timeout, [&] {
+            auto* progress = Form1->findChild<TUpdateProgress*>();
+            if (progress != nullptr && progress->isVisible() &&
+                progress->CatalogueLabel->text().contains(QStringLiteral("planets")))
+                QTest::keyClick(progress, Qt::Key_Escape);
+        });
+        canceller.start(20);
+        const qsizetype reportsBeforeCancel = run->Reports().texts.size();
+        QTest::mouseClick(Form1->UpdateButton, Qt::LeftButton);
+        canceller.stop();
+        QCOMPARE(run->Reports().texts.mid(reportsBeforeCancel), QStringList());
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat")), kLocalSystems);
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("planets.dat")), kLocalPlanets);
+        QCOMPARE(Form1->SystemNumber->text(), QStringLiteral("Total: 1 Systems"));
+        QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), listing);
+        QCOMPARE(::statvfs(".", &after), 0);
+        QCOMPARE(after.f_bfree, before.f_bfree);
+        run.reset();
     }
 };
 

@@ -40,7 +40,11 @@ private Q_SLOTS:
         ServeAnswer(server.http, "/useful/systems.php", [] { return kServerSystems; });
         ServeAnswer(server.http, "/useful/planets.php", [] { return kServerPlanets; });
         server.Start();
-        KestraneRun run(kLocalSystems, kLocalPlanets, Config(server.Base()));
+        // Started with an address where nothing answers; the player then
+        // writes the server's into config.conf by hand, and the update uses it.
+        KestraneRun run(kLocalSystems, kLocalPlanets,
+                        Config("http://127.0.0.1:" + std::to_string(webtest::ClosedPort())));
+        testsupport::WriteFile(QStringLiteral("config.conf"), Config(server.Base()));
         const qsizetype reportsBefore = run.Reports().texts.size();
         KestraneRun::ClickMap(250, 250);
         QVERIFY(Form2->isVisible());

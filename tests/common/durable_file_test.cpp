@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,6 +17,39 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// The durable-file code calls fsync and link through these (the test is
+// linked with --wrap), so that the test sees every sync and can make a link
+// fail the way a file system or a rival process would.
+extern "C" int __real_fsync(int fd);
+extern "C" int __real_link(const char* from, const char* to);
+
+namespace {
+
+// What each fsync was called on, as the paths of the descriptors.
+std::vector<std::string> syncedPaths;
+// errno values the next link calls fail with, first to last.
+std::vector<int> linkFailures;
+
+} // namespace
+
+extern "C" int __wrap_fsync(int fd)
+{
+    char path[PATH_MAX] = {};
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    syncedPaths.emplace_back(path, length > 0 ? static_cast<std::size_t>(length) : 0);
+    return __real_fsync(fd);
+}
+
+extern "C" int __wrap_link(const char* from, const char* to)
+{
+    if (!linkFailures.empty()) {
+        errno = linkFailures.front();
+        linkFailures.erase(linkFailures.begin());
+        return -1;
+    }
+    return __real_link(from, to);
+}
 
 namespace {
 
@@ -176,9 +211,28 @@ TEST_F(DurableFileTest, AFolderThatTakesNoNewFileIsWrittenInPlaceOnlyWhenAsked)
     EXPECT_EQ(AsUnprivilegedUser([&] { return Save(file); }), "Permission denied");
     EXPECT_EQ(ReadBytes(file), kOld);
 
+    // A write that fails part way (here past 20 bytes, as a full disk would)
+    // puts the old bytes back instead of leaving the file cut short.
+    EXPECT_EQ(AsUnprivilegedUser([&] {
+                  const FileSizeLimit limit(20);
+                  return Save(file, WhenFolderRefuses::WriteInPlace);
+              }),
+              "File too large");
+    EXPECT_EQ(ReadBytes(file), kOld);
+
     EXPECT_EQ(AsUnprivilegedUser([&] { return Save(file, WhenFolderRefuses::WriteInPlace); }), "saved");
     EXPECT_EQ(ReadBytes(file), kNew);
     EXPECT_EQ(ModeOf(file), 0666u);
+
+    // A shorter save is cut to its length once written.
+    EXPECT_EQ(AsUnprivilegedUser([&] {
+                  std::string reason;
+                  return SaveFileDurably(file.c_str(), "short", 5, WhenFolderRefuses::WriteInPlace, &reason)
+                             ? "saved"
+                             : reason;
+              }),
+              "saved");
+    EXPECT_EQ(ReadBytes(file), "short");
 
     // With no file to write in place, there is nothing to fall back on.
     EXPECT_EQ(AsUnprivilegedUser([&] { return Save(File("other.dat"), WhenFolderRefuses::WriteInPlace); }),
@@ -221,4 +275,148 @@ TEST_F(DurableFileTest, ASnapshotUndoesASaveOrLeavesItWhenDropped)
         EXPECT_TRUE(before.Restore());
     }
     EXPECT_EQ(Listing(), (std::vector<std::string>{"file.dat", "link.dat"}));
+}
+
+TEST_F(DurableFileTest, TheTemporaryFileIsPrivateUntilItTakesTheFilesPlace)
+{
+    const std::string file = Write("file.dat", kOld);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    DurableFile save(file.c_str());
+    ASSERT_TRUE(save.IsOpen());
+    save.Write(kNew.data(), kNew.size());
+    const std::vector<std::string> names = Listing();
+    ASSERT_EQ(names.size(), 2u);
+    const std::string temporary = names[0] == "file.dat" ? names[1] : names[0];
+    EXPECT_EQ(ModeOf(File(temporary)), 0600u) << temporary;
+    ASSERT_TRUE(save.Commit());
+    EXPECT_EQ(ModeOf(file), 0644u);
+}
+
+TEST_F(DurableFileTest, TheLastSyncOfACommitIsTheFolders)
+{
+    const std::string file = Write("file.dat", kOld);
+    syncedPaths.clear();
+    ASSERT_EQ(Save(file), "saved");
+    // The file's bytes first, then the folder that holds its new name: a
+    // crash after the commit finds the new file under the name.
+    ASSERT_GE(syncedPaths.size(), 2u);
+    EXPECT_EQ(syncedPaths.back(), fs::canonical(dir).string());
+    EXPECT_EQ(syncedPaths[syncedPaths.size() - 2].rfind(fs::canonical(dir).string() + "/.file.dat.", 0), 0u)
+        << syncedPaths[syncedPaths.size() - 2];
+}
+
+// Every way a snapshot may find its file, undone or dropped: the folder is
+// left exactly as the undo or the save made it, with no name of its own.
+TEST_F(DurableFileTest, ASnapshotPutsBackExactlyWhatWasThereAndLeavesNothing)
+{
+    enum class Start
+    {
+        NoSave,
+        Save,
+        FailedSave,
+        Absent,
+        DanglingLink,
+        LinkFails,
+        NameTaken,
+    };
+    const struct
+    {
+        const char* name;
+        Start start;
+    } cases[] = {
+        {"no save", Start::NoSave},
+        {"save", Start::Save},
+        {"failed save", Start::FailedSave},
+        {"file absent", Start::Absent},
+        {"dangling link", Start::DanglingLink},
+        {"link made to fail", Start::LinkFails},
+        {"snapshot name taken", Start::NameTaken},
+    };
+    for (const auto& c : cases) {
+        for (const bool restore : {true, false}) {
+            const std::string context = std::string(c.name) + (restore ? ", restored" : ", dropped");
+            for (const auto& entry : fs::directory_iterator(dir))
+                fs::remove(entry.path());
+            std::string saved = File("file.dat");
+            if (c.start == Start::DanglingLink) {
+                fs::create_symlink("real.dat", dir / "file.dat");
+                saved = File("real.dat");
+            } else if (c.start != Start::Absent) {
+                Write("file.dat", kOld);
+                ASSERT_EQ(::chmod(File("file.dat").c_str(), 0640), 0);
+            }
+            const std::vector<std::string> listingBefore = Listing();
+            const std::string bytesBefore = ReadBytes(saved);
+            const unsigned modeBefore = ModeOf(saved);
+            if (c.start == Start::LinkFails)
+                linkFailures = {EPERM};
+            if (c.start == Start::NameTaken)
+                linkFailures = {EEXIST, EEXIST};
+
+            std::vector<std::string> listingAfterSave;
+            std::string bytesAfterSave;
+            {
+                FileSnapshot snapshot(File("file.dat").c_str());
+                EXPECT_TRUE(linkFailures.empty()) << context;
+                if (c.start == Start::FailedSave) {
+                    const FileSizeLimit limit(10);
+                    EXPECT_EQ(Save(File("file.dat")), "File too large") << context;
+                } else if (c.start != Start::NoSave) {
+                    EXPECT_EQ(Save(File("file.dat")), "saved") << context;
+                }
+                // The kept bytes are beside the file while the snapshot lives.
+                EXPECT_LE(Listing().size(), listingBefore.size() + 2) << context;
+                if (restore) {
+                    EXPECT_TRUE(snapshot.Restore()) << context;
+                } else {
+                    listingAfterSave = Listing();
+                    bytesAfterSave = ReadBytes(saved);
+                }
+            }
+            linkFailures.clear();
+            if (restore) {
+                EXPECT_EQ(Listing(), listingBefore) << context;
+                EXPECT_EQ(ReadBytes(saved), bytesBefore) << context;
+                EXPECT_EQ(ModeOf(saved), modeBefore) << context;
+            } else {
+                // Dropped: the save stays, and only the kept name goes.
+                std::vector<std::string> expected = listingBefore;
+                if (c.start == Start::Absent || c.start == Start::DanglingLink)
+                    expected.push_back(fs::path(saved).filename().string());
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(Listing(), expected) << context;
+                const bool changed = c.start != Start::NoSave && c.start != Start::FailedSave;
+                EXPECT_EQ(ReadBytes(saved), changed ? kNew : kOld) << context;
+            }
+            if (c.start == Start::DanglingLink) {
+                EXPECT_TRUE(fs::is_symlink(dir / "file.dat")) << context;
+            }
+        }
+    }
+}
+
+TEST_F(DurableFileTest, LeftoversOfProcessesThatAreGoneAreRemoved)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string gone = std::to_string(child);
+    const std::string alive = std::to_string(::getppid());
+    Write("file.dat", kOld);
+    for (const std::string& name : std::vector<std::string>{
+             ".file.dat." + gone + "-3.tmp", ".file.dat." + gone + "-0.kept", ".file.dat." + alive + "-1.tmp",
+             ".file.dat." + alive + "-2.kept", ".file.dat.kept-AbC123", ".other.dat." + gone + "-1.tmp",
+             ".file.dat." + gone + "-1.tmp.mine", "file.dat." + gone + "-1.tmp"})
+        Write(name, "x");
+
+    RemoveLeftovers(File("file.dat").c_str());
+
+    std::vector<std::string> expected = {
+        ".file.dat." + alive + "-1.tmp", ".file.dat." + alive + "-2.kept",    ".file.dat.kept-AbC123",
+        ".other.dat." + gone + "-1.tmp", ".file.dat." + gone + "-1.tmp.mine", "file.dat",
+        "file.dat." + gone + "-1.tmp"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(), expected);
 }

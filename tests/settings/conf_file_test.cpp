@@ -321,3 +321,62 @@ TEST_F(ConfFileTest, SaveLeavesReadOnlyFilesAloneAndRewritesInReadOnlyFolders)
 }
 
 } // namespace
+
+// A save of the keys the program owns changes their lines and nothing else:
+// lines the player wrote by hand, entries added since the start, lines that
+// are no entry and every line end stay as they are.
+TEST_F(ConfFileTest, SaveKeysChangesOnlyTheOwnedLines)
+{
+    const std::vector<std::string> owned = {"EnableAutoSystemMapAtStartup", "EnableAutoEnlightMapAtStartup"};
+    ConfFile conf;
+    conf.Add("EnableAutoSystemMapAtStartup", "1");
+    conf.Add("EnableAutoEnlightMapAtStartup", "0");
+    conf.Add("EnableSound", "1"); // held, but not owned: the file's line wins
+    const struct
+    {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"no file", "", "EnableAutoSystemMapAtStartup=1\r\nEnableAutoEnlightMapAtStartup=0\r\n"},
+        {"hand edits kept",
+         "# my server\nDataServerAddress=http://10.0.0.2:8470\nEnableAutoSystemMapAtStartup=0\r\n"
+         "MaxAnswerMegabytes=64\r\nEnableSound=0\n=odd\nEnableAutoEnlightMapAtStartup=1",
+         "# my server\nDataServerAddress=http://10.0.0.2:8470\nEnableAutoSystemMapAtStartup=1\r\n"
+         "MaxAnswerMegabytes=64\r\nEnableSound=0\n=odd\nEnableAutoEnlightMapAtStartup=0"},
+        {"second line of a key kept", "EnableAutoSystemMapAtStartup=0\nEnableAutoSystemMapAtStartup=0\n",
+         "EnableAutoSystemMapAtStartup=1\nEnableAutoSystemMapAtStartup=0\nEnableAutoEnlightMapAtStartup="
+         "0\r\n"},
+        {"missing key after a last line without its end", "Note=x",
+         "Note=x\r\nEnableAutoSystemMapAtStartup=1\r\nEnableAutoEnlightMapAtStartup=0\r\n"},
+        {"new keys in front of a zero byte", std::string("A=1\r\nB=2\0C=3\r\n", 14),
+         std::string(
+             "A=1\r\nEnableAutoSystemMapAtStartup=1\r\nEnableAutoEnlightMapAtStartup=0\r\nB=2\0C=3\r\n", 79)},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = dir / "config.conf";
+        fs::remove(file);
+        if (!c.before.empty())
+            WriteBytes(file, c.before);
+        std::string reason;
+        EXPECT_TRUE(conf.SaveKeys(file.c_str(), owned, &reason)) << c.name << ": " << reason;
+        EXPECT_EQ(ReadBytes(file), c.after) << c.name;
+        EXPECT_EQ(FolderListing(), std::vector<std::string>{"config.conf"}) << c.name;
+        // What Load reads back holds the owned values.
+        ConfFile back;
+        back.Load(file.c_str());
+        EXPECT_STREQ(back.GetValue(back.Find("EnableAutoSystemMapAtStartup")), "1") << c.name;
+    }
+
+    // A file that is there but cannot be read is not overwritten blind.
+    if (::geteuid() != 0) {
+        const fs::path file = dir / "config.conf";
+        WriteBytes(file, "Keep=me\r\n");
+        fs::permissions(file, fs::perms::owner_write);
+        std::string reason;
+        EXPECT_FALSE(conf.SaveKeys(file.c_str(), owned, &reason));
+        EXPECT_EQ(reason, "Permission denied");
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(ReadBytes(file), "Keep=me\r\n");
+    }
+}

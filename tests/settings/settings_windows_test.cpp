@@ -116,6 +116,9 @@ private Q_SLOTS:
             "EnableSound=0\r\nStartingSound=start.wav\r\nEnableAutoEnlightMapAtStartup=0\r\n"
             "not an entry\nClickOnMapSound=click.wav\n";
         KestraneRun run(kSystems, {}, config);
+        // The player edits the file while the program runs: the save keeps
+        // the edit, and every line it does not own, as written.
+        testsupport::WriteFile(QStringLiteral("config.conf"), config + "MaxAnswerMegabytes=64\r\n");
         PrefForm->Show();
         ClickBox(Box("ShowClickedCheckBox"));
         ClickBox(Box("EasyCheckBox"));
@@ -126,13 +129,15 @@ private Q_SLOTS:
         QVERIFY(PrefForm->isVisible());
         QCOMPARE(testsupport::ReadFile(QStringLiteral("config.conf")),
                  QByteArray("EnableSound=0\r\nStartingSound=start.wav\r\nEnableAutoEnlightMapAtStartup=1\r\n"
-                            "ClickOnMapSound=click.wav\r\nEnableAutoSystemMapAtStartup=1\r\n"));
+                            "not an entry\nClickOnMapSound=click.wav\nMaxAnswerMegabytes=64\r\n"
+                            "EnableAutoSystemMapAtStartup=1\r\n"));
         ClickBox(Box("EasyCheckBox"));
         QTest::mouseClick(testsupport::Control<QPushButton>(PrefForm, QStringLiteral("SaveButton")),
                           Qt::LeftButton);
         QCOMPARE(testsupport::ReadFile(QStringLiteral("config.conf")),
                  QByteArray("EnableSound=0\r\nStartingSound=start.wav\r\nEnableAutoEnlightMapAtStartup=0\r\n"
-                            "ClickOnMapSound=click.wav\r\nEnableAutoSystemMapAtStartup=1\r\n"));
+                            "not an entry\nClickOnMapSound=click.wav\nMaxAnswerMegabytes=64\r\n"
+                            "EnableAutoSystemMapAtStartup=1\r\n"));
     }
 
     void savingWithoutAConfigCreatesOne()

@@ -19,19 +19,20 @@ namespace webtest {
 // The ways a data server can misbehave, each served at both catalogue addresses.
 enum class Fault
 {
-    HeadersThenSilence, // a status line and headers, then nothing
-    OneBytePerTick,     // a framed answer trickling out, one byte every 100 ms
-    BodyCutMidWay,      // chunked answer dropped half-way, without its last chunk
-    WrongContentLength, // the whole answer, but Content-Length promises more
-    CrcMismatch,        // a gzip answer whose CRC-32 trailer is wrong
-    GzipBomb,           // 64 MiB of "|" in about 64 KB of gzip
-    RedirectLoop,       // every address redirects to itself
-    RedirectToDeadPort, // redirects to a port where nothing listens
-    RedirectToFtp,      // redirects to a scheme the client refuses
-    HtmlErrorPage,      // status 500 with an HTML page full of tags and links
-    UnframedText,       // 10 MB of plain text lines
-    Answer,             // answers the texts given to the server
-    PlanetsTrickle,     // the systems answer given, then the planets one byte every 100 ms
+    HeadersThenSilence,            // a status line and headers, then nothing
+    OneBytePerTick,                // a framed answer trickling out, one byte every 100 ms
+    BodyCutMidWay,                 // chunked answer dropped half-way, without its last chunk
+    WrongContentLength,            // the whole answer, but Content-Length promises more
+    CrcMismatch,                   // a gzip answer whose CRC-32 trailer is wrong
+    GzipBomb,                      // 64 MiB of "|" in about 64 KB of gzip
+    RedirectLoop,                  // every address redirects to itself
+    RedirectToDeadPort,            // redirects to a port where nothing listens
+    RedirectToFtp,                 // redirects to a scheme the client refuses
+    HtmlErrorPage,                 // status 500 with an HTML page full of tags and links
+    UnframedText,                  // 10 MB of plain text lines
+    Answer,                        // answers the texts given to the server
+    PlanetsTrickle,                // the systems answer given, then the planets one byte every 100 ms
+    SystemsDownThenPlanetsTrickle, // status 503 for the systems, then the planets one byte every 100 ms
 };
 
 // gzip of count bytes all equal to fill, deflated piece by piece so that the
@@ -76,6 +77,12 @@ public:
     {
         if (fault == Fault::PlanetsTrickle) {
             Serve(Fault::Answer, "/useful/systems.php", std::move(systemsAnswer));
+            Serve(Fault::OneBytePerTick, "/useful/planets.php", std::move(planetsAnswer));
+        } else if (fault == Fault::SystemsDownThenPlanetsTrickle) {
+            server.http.Get("/useful/systems.php", [](const httplib::Request&, httplib::Response& response) {
+                response.status = 503;
+                response.set_content("Service Unavailable", "text/plain");
+            });
             Serve(Fault::OneBytePerTick, "/useful/planets.php", std::move(planetsAnswer));
         } else {
             Serve(fault, "/useful/systems.php", std::move(systemsAnswer));
@@ -212,6 +219,7 @@ private:
             });
             break;
         case Fault::PlanetsTrickle: // served per address by the constructor
+        case Fault::SystemsDownThenPlanetsTrickle:
             break;
         }
     }

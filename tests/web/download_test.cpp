@@ -224,12 +224,14 @@ TEST_F(DownloadTest, FailedSaveIsReported)
     const std::string nowhere = (root / "missing-folder" / "systems.dat").string();
     CSystem_List systems;
     EXPECT_EQ(DownloadSystems(systems, server.Base(), nowhere.c_str()),
-              "The systems catalogue was downloaded but could not be saved to " + nowhere);
+              "The systems catalogue was downloaded but could not be saved to " + nowhere +
+                  ": No such file or directory");
     EXPECT_EQ(systems.GetCount(), 2);
     const std::string nowherePlanets = (root / "missing-folder" / "planets.dat").string();
     CPlanet_List planets;
     EXPECT_EQ(DownloadPlanets(planets, server.Base(), nowherePlanets.c_str()),
-              "The planets catalogue was downloaded but could not be saved to " + nowherePlanets);
+              "The planets catalogue was downloaded but could not be saved to " + nowherePlanets +
+                  ": No such file or directory");
     EXPECT_EQ(planets.GetCount(), 2);
 }
 

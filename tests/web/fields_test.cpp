@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -86,3 +87,34 @@ TEST(ParseFields, ManyFields)
 }
 
 } // namespace
+
+// What an answer costs once split and made into records: its bytes, eight a
+// field, and per whole record its size and its texts as kept (cut, with their
+// zero byte). Counting stops once past the limit.
+TEST(AnswerFootprint, CountsTheBodyTheFieldsAndTheRecords)
+{
+    RecordShape pairs;
+    pairs.fields = 2;
+    pairs.recordBytes = 40;
+    pairs.texts = {RecordShape::Text{1, 1}, RecordShape::Text{}};
+    const int64_t noLimit = INT64_MAX;
+    const struct
+    {
+        const char* name;
+        std::string body;
+        RecordShape records;
+        int64_t limit;
+        int64_t footprint;
+    } cases[] = {
+        {"unframed", "text", {}, noLimit, 4 + 8},
+        {"fields only", "|a|bc|", {}, noLimit, 6 + 2 * 8},
+        {"one record and a half", "|a|bc|d|", pairs, noLimit, 8 + 3 * 8 + 40 + 2},
+        {"all bars", std::string(1000, '|'), pairs, noLimit, 1000 + 999 * 8 + 499 * (40 + 1)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AnswerFootprint(Body(c.body), c.records, c.limit), c.footprint) << c.name;
+    // A field and a record at most past the limit, not the whole 29,451.
+    const int64_t stopped = AnswerFootprint(Body(std::string(1000, '|')), pairs, 2000);
+    EXPECT_GT(stopped, 2000);
+    EXPECT_LE(stopped, 2000 + 8 + 1 + 40);
+}

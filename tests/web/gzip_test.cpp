@@ -179,6 +179,9 @@ TEST(GunzipBounded, SaysHowTheDecodingEnded)
         {Member(kFirst, WithCrcSpoiled()), 1000, GunzipEnd::Damaged, kFirst.size()},
         {Member(kFirst).substr(0, 20), 1000, GunzipEnd::Damaged, 0},
         {Member(std::string(1 << 20, '|')), 4096, GunzipEnd::TooLarge, 4096},
+        // A trailer that understates the size: the output grows as it
+        // decodes, and must still stop at the limit.
+        {WithStoredLength(Member(std::string(30000, '|')), 1), 20000, GunzipEnd::TooLarge, 20000},
     };
     for (const auto& c : cases) {
         auto input = std::make_unique<char[]>(c.input.size());

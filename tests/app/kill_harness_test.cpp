@@ -1,0 +1,327 @@
+// Kills the real program, at seeded random moments, while it updates its
+// catalogues from a loopback server and while it saves its preferences, then
+// starts it again on what was left: every start must read either the old or
+// the new file, whole, and leave no file of a killed run behind.
+//
+// KESTRANE_KILL_RUNS sets the number of kills of each kind (a short run by
+// default; 200 or more for a thorough one, with QTEST_FUNCTION_TIMEOUT raised
+// to match, in milliseconds), KESTRANE_KILL_SEED the seed.
+
+#include "app/essai3.h"
+#include "catalogue/CPlanet.h"
+#include "catalogue/CSystem.h"
+#include "platform/Application.h"
+#include "settings/Unit3.h"
+#include "tests/support/TestSupport.h"
+#include "tests/web/FaultServer.h"
+#include "viewer/Unit2.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+
+namespace {
+
+using webtest::Fault;
+
+const QByteArray kOldSystems = "|1|0|0|Home|Local one|2|5|5|Away|Local two|";
+const QByteArray kOldPlanets = "|5|1|1|1|2|Home I|Local planet|";
+
+// A catalogue large enough that downloading and saving it takes a while, so
+// that kills land in every step.
+std::string NewSystemsAnswer()
+{
+    std::string answer = "|";
+    for (int i = 1; i <= 40000; ++i)
+        answer += std::to_string(i) + "|System " + std::to_string(i) + "|A system far away, number " +
+                  std::to_string(i) + "|" + std::to_string(i % 900 - 450) + "|" +
+                  std::to_string(i % 700 - 350) + "|";
+    return answer;
+}
+
+std::string NewPlanetsAnswer()
+{
+    std::string answer = "|";
+    for (int i = 1; i <= 80000; ++i)
+        answer += std::to_string(i) + "|1|2|" + std::to_string(i / 2 + 1) + "|3|Planet " + std::to_string(i) +
+                  "|A planet of system " + std::to_string(i / 2 + 1) + "|";
+    return answer;
+}
+
+int RunsOfEachKind()
+{
+    const int runs = qEnvironmentVariableIntValue("KESTRANE_KILL_RUNS");
+    return runs > 0 ? runs : 8;
+}
+
+unsigned KillSeed()
+{
+    bool ok = false;
+    const unsigned seed = qEnvironmentVariable("KESTRANE_KILL_SEED").toUInt(&ok);
+    return ok ? seed : 20261215u;
+}
+
+// The names in the working folder, sorted.
+QStringList Listing()
+{
+    return QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                     QDir::Name);
+}
+
+// The harness's child: the program started as its entry routine starts it,
+// with one action. Prints "ready" just before the action, and the counts it
+// read when only started.
+class Child
+{
+public:
+    static void Run(const QByteArray& role)
+    {
+        testsupport::MessageBoxAnswerer answerer;
+        auto* app = static_cast<platform::Application*>(qApp);
+        CreateKestraneWindows(*app);
+        Form1->LoadCatalogue(0);
+        Form1->show();
+        if (role == "start") {
+            std::printf("systems %d planets %d\n", Form1->Systems.GetCount(), Form2->AllPlanets.GetCount());
+            std::fflush(stdout);
+            std::_Exit(0);
+        } else if (role == "update") {
+            Ready();
+            QTest::mouseClick(Form1->UpdateButton, Qt::LeftButton);
+        } else if (role == "save") {
+            Form1->SetShowClickedSystem(!Form1->ShowClickedSystem());
+            Ready();
+            QTest::mouseClick(testsupport::Control<QPushButton>(PrefForm, QStringLiteral("SaveButton")),
+                              Qt::LeftButton);
+        }
+        for (const QString& report : answerer.texts)
+            std::printf("report %s\n", qPrintable(report));
+        std::fflush(stdout);
+        // No teardown: the parent only needs what is on disk.
+        std::_Exit(0);
+    }
+
+private:
+    static void Ready()
+    {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
+};
+
+// One file's state as a start finds it.
+enum class Version
+{
+    Old,
+    New,
+    Other,
+};
+
+} // namespace
+
+class KillHarnessTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QByteArray role = qgetenv("KESTRANE_KILL_ROLE");
+        if (!role.isEmpty())
+            Child::Run(role);
+        for (const char* name :
+             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            qunsetenv(name);
+    }
+
+    void killsDuringAnUpdateLeaveOldOrNewCataloguesWhole()
+    {
+        const webtest::FaultServer server(Fault::Answer, NewSystemsAnswer(), NewPlanetsAnswer());
+        const QByteArray config =
+            "DataServerAddress=" + QByteArray::fromStdString(server.Base()) + "\r\nNote=kept by hand\r\n";
+        testsupport::TempWorkDir folder;
+
+        // One whole update first: the new files, and how long it takes.
+        Prepare(config);
+        const qint64 whole = RunChild("update", -1);
+        const QByteArray newSystems = testsupport::ReadFile(QStringLiteral("systems.dat"));
+        const QByteArray newPlanets = testsupport::ReadFile(QStringLiteral("planets.dat"));
+        QVERIFY2(newSystems.size() > 100000 && newPlanets.size() > 100000, "the update did not save");
+        QCOMPARE(Listing(), ExpectedListing());
+
+        std::mt19937 random(KillSeed());
+        std::map<QString, int> killPoints;
+        const int runs = RunsOfEachKind();
+        for (int run = 0; run < runs; ++run) {
+            Prepare(config);
+            const qint64 delay = std::uniform_int_distribution<qint64>(0, whole + whole / 2)(random);
+            RunChild("update", delay);
+            const QString context =
+                QStringLiteral("run %1, killed %2 us after the click").arg(run).arg(delay);
+
+            // Where the kill landed, as the folder shows it.
+            const Version systems = VersionOf("systems.dat", kOldSystems, newSystems);
+            const Version planets = VersionOf("planets.dat", kOldPlanets, newPlanets);
+            QVERIFY2(systems != Version::Other && planets != Version::Other, qPrintable(context));
+            killPoints[KillPoint(systems, planets)] += 1;
+
+            // The next start reads what is there, and cleans up.
+            const QByteArray counts = Start();
+            const QByteArray expected = QByteArray("systems ") + (systems == Version::Old ? "2" : "40000") +
+                                        " planets " + (planets == Version::Old ? "1" : "80000") + "\n";
+            QVERIFY2(counts == expected,
+                     qPrintable(context + QStringLiteral(": ") + QString::fromUtf8(counts)));
+            QVERIFY2(Listing() == ExpectedListing(),
+                     qPrintable(context + QStringLiteral(": ") + Listing().join(QLatin1Char(' '))));
+        }
+        Summarise("update", runs, whole, killPoints);
+    }
+
+    void killsDuringAPreferencesSaveLeaveOldOrNewSettingsWhole()
+    {
+        const QByteArray oldConfig = "# by hand\r\nEnableAutoSystemMapAtStartup=0\r\nEnableSound=0\r\n";
+        const QByteArray newConfig = "# by hand\r\nEnableAutoSystemMapAtStartup=1\r\nEnableSound=0\r\n"
+                                     "EnableAutoEnlightMapAtStartup=0\r\n";
+        testsupport::TempWorkDir folder;
+        Prepare(oldConfig);
+        const qint64 whole = RunChild("save", -1);
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("config.conf")), newConfig);
+
+        std::mt19937 random(KillSeed() + 1);
+        std::map<QString, int> killPoints;
+        const int runs = RunsOfEachKind();
+        for (int run = 0; run < runs; ++run) {
+            Prepare(oldConfig);
+            const qint64 delay = std::uniform_int_distribution<qint64>(0, whole + whole / 2)(random);
+            RunChild("save", delay);
+            const QString context =
+                QStringLiteral("run %1, killed %2 us after the click").arg(run).arg(delay);
+            const Version config = VersionOf("config.conf", oldConfig, newConfig);
+            QVERIFY2(config != Version::Other, qPrintable(context));
+            const bool stray = Listing() != ExpectedListing();
+            QString point =
+                config == Version::Old ? QStringLiteral("settings old") : QStringLiteral("settings new");
+            if (stray)
+                point += QStringLiteral(", temporary file left");
+            killPoints[point] += 1;
+            Start();
+            QVERIFY2(Listing() == ExpectedListing(),
+                     qPrintable(context + QStringLiteral(": ") + Listing().join(QLatin1Char(' '))));
+        }
+        Summarise("preferences save", runs, whole, killPoints);
+    }
+
+private:
+    static void Prepare(const QByteArray& config)
+    {
+        for (const QString& name : Listing())
+            QFile::remove(name);
+        testsupport::WriteFile(QStringLiteral("systems.dat"), kOldSystems);
+        testsupport::WriteFile(QStringLiteral("planets.dat"), kOldPlanets);
+        testsupport::WriteFile(QStringLiteral("config.conf"), config);
+    }
+
+    static QStringList ExpectedListing()
+    {
+        return {QStringLiteral("config.conf"), QStringLiteral("planets.dat"), QStringLiteral("systems.dat")};
+    }
+
+    // Starts the program for role in the working folder. With a delay, kills
+    // it that many microseconds after it is ready; without one, lets it end
+    // and returns how long its action took, in microseconds.
+    static qint64 RunChild(const char* role, qint64 killAfter)
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KESTRANE_KILL_ROLE"), QString::fromLatin1(role));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        if (!child.waitForStarted(30000))
+            return -1;
+        // "ready" comes just before the action.
+        while (!child.canReadLine() && child.waitForReadyRead(60000)) {
+        }
+        QElapsedTimer clock;
+        clock.start();
+        if (killAfter >= 0) {
+            while (clock.nsecsElapsed() / 1000 < killAfter) {
+            }
+            child.kill(); // SIGKILL, to this child only
+            child.waitForFinished(30000);
+            return killAfter;
+        }
+        child.waitForFinished(120000);
+        return clock.nsecsElapsed() / 1000;
+    }
+
+    // Starts the program on the folder as it is; returns what it read.
+    static QByteArray Start()
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KESTRANE_KILL_ROLE"), QStringLiteral("start"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        child.waitForFinished(60000);
+        // Only the counts: the test library prints its own lines too.
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("systems "))
+                return line + '\n';
+        }
+        return {};
+    }
+
+    static Version VersionOf(const char* file, const QByteArray& old, const QByteArray& now)
+    {
+        const QByteArray bytes = testsupport::ReadFile(QString::fromLatin1(file));
+        if (bytes == old)
+            return Version::Old;
+        return bytes == now ? Version::New : Version::Other;
+    }
+
+    static QString KillPoint(Version systems, Version planets)
+    {
+        bool kept = false;
+        bool systemsTemporary = false;
+        bool planetsTemporary = false;
+        for (const QString& name : Listing()) {
+            kept = kept || (name.startsWith(QStringLiteral(".systems.dat.")) &&
+                            name.contains(QStringLiteral("kept")));
+            systemsTemporary = systemsTemporary || (name.startsWith(QStringLiteral(".systems.dat.")) &&
+                                                    name.endsWith(QStringLiteral(".tmp")));
+            planetsTemporary = planetsTemporary || (name.startsWith(QStringLiteral(".planets.dat.")) &&
+                                                    name.endsWith(QStringLiteral(".tmp")));
+        }
+        QString point = QStringLiteral("systems ") + (systems == Version::Old ? "old" : "new") +
+                        QStringLiteral(", planets ") + (planets == Version::Old ? "old" : "new");
+        if (kept)
+            point += QStringLiteral(", snapshot");
+        if (systemsTemporary)
+            point += QStringLiteral(", systems being written");
+        if (planetsTemporary)
+            point += QStringLiteral(", planets being written");
+        return point;
+    }
+
+    static void Summarise(const char* what, int runs, qint64 whole, const std::map<QString, int>& killPoints)
+    {
+        qInfo("%s: %d kills over %lld us, %zu kill points:", what, runs, static_cast<long long>(whole),
+              killPoints.size());
+        for (const auto& [point, count] : killPoints)
+            qInfo("  %4d  %s", count, qPrintable(point));
+    }
+};
+
+KESTRANE_TEST_MAIN(KillHarnessTest)
+#include "kill_harness_test.moc"
