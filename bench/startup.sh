@@ -44,6 +44,14 @@ if [ -z "${inside:-}" ]; then
     "$0" --inside --build "$build" --program "$program" --runs "$runs" --planets "$planets" "${sizes[@]}"
 fi
 
+# xvfb-run may hand over before its server accepts connections, and a
+# program started then fails with "could not connect to display".
+for _ in $(seq 1 1000); do
+  xwininfo -root >/dev/null 2>&1 && break
+  sleep 0.01
+done
+xwininfo -root >/dev/null 2>&1 || { echo "the virtual display $DISPLAY did not start" >&2; exit 1; }
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/runtime"
@@ -76,22 +84,23 @@ measure() {
   echo "${shown:-failed} $peak"
 }
 
-printf '%-10s %12s %12s %14s\n' systems file_MB shown_ms peak_rss_MiB
+printf '%-10s %12s %12s %12s %14s\n' systems file_MB planets_MB shown_ms peak_rss_MiB
 for size in "${sizes[@]}"; do
   folder="$work/galaxy-$size"
   mkdir -p "$folder"
   "$build/tools/make_catalogue/make_catalogue" "$folder" "$size" "$planets" >/dev/null
   cp -R "$root/sample/pics" "$root/sample/planetpics.dat" "$folder/"
   file_mb=$(awk -v b="$(stat -c %s "$folder/systems.dat")" 'BEGIN { printf "%.1f", b / 1000000 }')
+  planets_mb=$(awk -v b="$(stat -c %s "$folder/planets.dat")" 'BEGIN { printf "%.1f", b / 1000000 }')
   times=()
   peaks=()
   for _ in $(seq 1 "$runs"); do
     read -r shown peak < <(measure "$folder")
     times+=("$shown")
     peaks+=("$peak")
-    printf '%-10s %12s %12s %14s\n' "$size" "$file_mb" "$shown" "$peak"
+    printf '%-10s %12s %12s %12s %14s\n' "$size" "$file_mb" "$planets_mb" "$shown" "$peak"
   done
-  printf '%-10s %12s %12s %14s   (median)\n' "$size" "$file_mb" \
+  printf '%-10s %12s %12s %12s %14s   (median)\n' "$size" "$file_mb" "$planets_mb" \
     "$(printf '%s\n' "${times[@]}" | median)" "$(printf '%s\n' "${peaks[@]}" | median)"
   rm -rf "$folder"
 done
