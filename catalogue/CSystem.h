@@ -68,8 +68,8 @@ public:
     int32_t GetId(int32_t index) const { return items[Slot(index)].id; }
     int16_t GetX(int32_t index) const { return items[Slot(index)].x; }
     int16_t GetY(int32_t index) const { return items[Slot(index)].y; }
-    const char* GetName(int32_t index) const { return items[Slot(index)].name; }
-    const char* GetDescription(int32_t index) const { return items[Slot(index)].description; }
+    const char* GetName(int32_t index) const { return recordtexts::Name(items[Slot(index)]); }
+    const char* GetDescription(int32_t index) const { return recordtexts::Description(items[Slot(index)]); }
 
     // Orders the records by name (bytes compared unsigned) exactly as a
     // selection sort with exchanges would leave them. Always returns 0.
@@ -83,21 +83,22 @@ public:
     bool Save(const char* fileName) const;
 
 private:
+    // 24 bytes: the texts are found from one pointer (TextStore.h).
     struct Record
     {
-        const char* name;
-        const char* description;
-        uint32_t nameLength;
-        uint32_t descriptionLength;
+        const char* texts;
         int32_t id;
         int16_t x;
         int16_t y;
+        uint16_t descriptionLength;
+        uint8_t nameLength;
+        uint8_t absent;
     };
 
     static std::size_t Slot(int32_t index) { return static_cast<std::size_t>(index); }
-    // Appends a record whose texts the list already owns.
-    void AddOwned(int32_t id, const char* name, std::size_t nameLength, const char* description,
-                  std::size_t descriptionLength, int16_t x, int16_t y);
+    // Appends a record whose texts fields are set, with the values the
+    // CSystem rules keep.
+    void AddChecked(Record record, int32_t id, int16_t x, int16_t y);
 
     int32_t blockCount = 0;
     int32_t count = 0;
