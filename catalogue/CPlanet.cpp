@@ -108,16 +108,17 @@ void CPlanet_List::Load(const char* fileName)
 {
     const int32_t countBefore = count;
     const int32_t blockCountBefore = blockCount;
-    const bool read = ReadCatalogue(kPlanetLayout, fileName, texts, [this](const FieldValue* field) {
-        // The name and the description were kept one after the other.
-        Record record{};
-        record.texts = field[5].text;
-        record.nameLength = HeldLength<uint8_t>(field[5].length);
-        record.descriptionLength = HeldLength<uint16_t>(field[6].length);
-        AddChecked(record, field[0].number, static_cast<int16_t>(field[1].number),
-                   static_cast<int16_t>(field[2].number), field[3].number,
-                   static_cast<int16_t>(field[4].number));
-    });
+    const bool read =
+        ReadCatalogue(kPlanetLayout, fileName, texts, [this](const FieldValue* field, uint32_t kept) {
+            // The name and the description were kept one after the other.
+            Record record{};
+            record.texts = kept;
+            record.nameLength = HeldLength<uint8_t>(field[5].length);
+            record.descriptionLength = HeldLength<uint16_t>(field[6].length);
+            AddChecked(record, field[0].number, static_cast<int16_t>(field[1].number),
+                       static_cast<int16_t>(field[2].number), field[3].number,
+                       static_cast<int16_t>(field[4].number));
+        });
     if (!read) {
         items.truncate(static_cast<std::size_t>(countBefore));
         count = countBefore;
@@ -135,9 +136,9 @@ bool CPlanet_List::Save(const char* fileName) const
         field[3].number = record.systemId;
         field[4].number = record.type;
         // A record added with an absent text writes it as an empty one.
-        field[5].text = recordtexts::Name(record);
-        field[5].length = recordtexts::NameLength(record);
-        field[6].text = recordtexts::Description(record);
-        field[6].length = recordtexts::DescriptionLength(record);
+        field[5].text = recordtexts::Name(texts, record);
+        field[5].length = recordtexts::NameLength(texts, record);
+        field[6].text = recordtexts::Description(texts, record);
+        field[6].length = recordtexts::DescriptionLength(texts, record);
     });
 }

@@ -76,8 +76,11 @@ public:
     int16_t GetX(int32_t index) const { return items[Slot(index)].x; }
     int16_t GetY(int32_t index) const { return items[Slot(index)].y; }
     int16_t GetType(int32_t index) const { return items[Slot(index)].type; }
-    const char* GetName(int32_t index) const { return recordtexts::Name(items[Slot(index)]); }
-    const char* GetDescription(int32_t index) const { return recordtexts::Description(items[Slot(index)]); }
+    const char* GetName(int32_t index) const { return recordtexts::Name(texts, items[Slot(index)]); }
+    const char* GetDescription(int32_t index) const
+    {
+        return recordtexts::Description(texts, items[Slot(index)]);
+    }
 
     // Appends the records of a planets catalogue file, in file order. A file
     // that cannot be opened adds nothing.
@@ -87,11 +90,11 @@ public:
     bool Save(const char* fileName) const;
 
 private:
-    // 24 bytes, so that millions of planets stay small: a position lies in
-    // -10..10, and the texts are found from one pointer (TextStore.h).
+    // 20 bytes, so that millions of planets stay small: a position lies in
+    // -10..10, and the texts are found from one reference (TextStore.h).
     struct Record
     {
-        const char* texts;
+        uint32_t texts;
         int32_t id;
         int32_t systemId;
         int16_t type;
@@ -101,6 +104,7 @@ private:
         uint8_t nameLength;
         uint8_t absent;
     };
+    static_assert(sizeof(Record) == 20);
 
     static std::size_t Slot(int32_t index) { return static_cast<std::size_t>(index); }
     // Appends a record whose texts fields are set, with the values the

@@ -86,7 +86,7 @@ inline void CSystem_List::AddChecked(Record record, int32_t id, int16_t x, int16
 
 int32_t CSystem_List::SortByName()
 {
-    SortLikeSelectionSort(items, [](const Record& record) { return recordtexts::Name(record); });
+    SortLikeSelectionSort(items, [this](const Record& record) { return recordtexts::Name(texts, record); });
     return 0;
 }
 
@@ -94,15 +94,16 @@ void CSystem_List::Load(const char* fileName)
 {
     const int32_t countBefore = count;
     const int32_t blockCountBefore = blockCount;
-    const bool read = ReadCatalogue(kSystemLayout, fileName, texts, [this](const FieldValue* field) {
-        // The name and the description were kept one after the other.
-        Record record{};
-        record.texts = field[3].text;
-        record.nameLength = HeldLength<uint8_t>(field[3].length);
-        record.descriptionLength = HeldLength<uint16_t>(field[4].length);
-        AddChecked(record, field[0].number, static_cast<int16_t>(field[1].number),
-                   static_cast<int16_t>(field[2].number));
-    });
+    const bool read =
+        ReadCatalogue(kSystemLayout, fileName, texts, [this](const FieldValue* field, uint32_t kept) {
+            // The name and the description were kept one after the other.
+            Record record{};
+            record.texts = kept;
+            record.nameLength = HeldLength<uint8_t>(field[3].length);
+            record.descriptionLength = HeldLength<uint16_t>(field[4].length);
+            AddChecked(record, field[0].number, static_cast<int16_t>(field[1].number),
+                       static_cast<int16_t>(field[2].number));
+        });
     if (!read) {
         items.truncate(static_cast<std::size_t>(countBefore));
         count = countBefore;
@@ -118,9 +119,9 @@ bool CSystem_List::Save(const char* fileName) const
         field[1].number = record.x;
         field[2].number = record.y;
         // A record added with an absent text writes it as an empty one.
-        field[3].text = recordtexts::Name(record);
-        field[3].length = recordtexts::NameLength(record);
-        field[4].text = recordtexts::Description(record);
-        field[4].length = recordtexts::DescriptionLength(record);
+        field[3].text = recordtexts::Name(texts, record);
+        field[3].length = recordtexts::NameLength(texts, record);
+        field[4].text = recordtexts::Description(texts, record);
+        field[4].length = recordtexts::DescriptionLength(texts, record);
     });
 }

@@ -68,8 +68,11 @@ public:
     int32_t GetId(int32_t index) const { return items[Slot(index)].id; }
     int16_t GetX(int32_t index) const { return items[Slot(index)].x; }
     int16_t GetY(int32_t index) const { return items[Slot(index)].y; }
-    const char* GetName(int32_t index) const { return recordtexts::Name(items[Slot(index)]); }
-    const char* GetDescription(int32_t index) const { return recordtexts::Description(items[Slot(index)]); }
+    const char* GetName(int32_t index) const { return recordtexts::Name(texts, items[Slot(index)]); }
+    const char* GetDescription(int32_t index) const
+    {
+        return recordtexts::Description(texts, items[Slot(index)]);
+    }
 
     // Orders the records by name (bytes compared unsigned) exactly as a
     // selection sort with exchanges would leave them. Always returns 0.
@@ -83,10 +86,10 @@ public:
     bool Save(const char* fileName) const;
 
 private:
-    // 24 bytes: the texts are found from one pointer (TextStore.h).
+    // 16 bytes: the texts are found from one reference (TextStore.h).
     struct Record
     {
-        const char* texts;
+        uint32_t texts;
         int32_t id;
         int16_t x;
         int16_t y;
@@ -94,6 +97,7 @@ private:
         uint8_t nameLength;
         uint8_t absent;
     };
+    static_assert(sizeof(Record) == 16);
 
     static std::size_t Slot(int32_t index) { return static_cast<std::size_t>(index); }
     // Appends a record whose texts fields are set, with the values the

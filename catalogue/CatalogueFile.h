@@ -71,9 +71,10 @@ template <FieldKind... Kinds> struct FieldLayout
 };
 
 // The reading loop: hands the values of every complete record of the file to
-// add (called with a pointer to the record's values, in layout order), in
-// file order. The record's texts are copied into texts one after the other,
-// each zero-terminated, before add sees them. A file that cannot be opened
+// add (called with a pointer to the record's values, in layout order, and the
+// TextStore reference of its first text), in file order. The record's texts
+// are copied into texts one after the other, each zero-terminated, before add
+// sees them. A file that cannot be opened
 // gives no record; reading ends at the first field that cannot be read.
 // Returns false when reading the file failed part way: the records already
 // handed to add are to be dropped, as for a file that cannot be opened.

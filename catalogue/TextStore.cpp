@@ -3,43 +3,41 @@
 #include "catalogue/HugePages.h"
 #include "catalogue/OutOfMemory.h"
 
-#include <algorithm>
 #include <cstring>
-
-namespace {
-
-// Big enough that texts added one by one need few blocks, small enough that
-// a short list wastes little.
-constexpr std::size_t kBlockSize = 64 * 1024;
-
-} // namespace
-
-const char* TextStore::Store(const char* text, std::size_t length)
-{
-    if (text == nullptr)
-        return nullptr;
-    char* const copy = Take(length + 1);
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-    return copy;
-}
+#include <new>
 
 void TextStore::StartBlock(std::size_t size)
 {
-    size = std::max(kBlockSize, size);
-    OrExitOnOutOfMemory(
-        [&] { blocks.push_back(std::make_unique_for_overwrite<char[]>(size + kTextOverread)); });
-    next = blocks.back().get();
-    // A big block is filled at once while a catalogue loads; see HugePages.h.
-    AdviseHugePages(next, size);
-    std::memset(next + size, 0, kTextOverread);
-    room = size;
+    // Whole slots; the pages a list never fills are never touched.
+    const std::size_t slotCount = size / kSlotSize + 1;
+    OrExitOnOutOfMemory([&] {
+        // Texts beyond what the references can reach count as memory run out.
+        if (slotCount > kSlots - slotsUsed)
+            throw std::bad_alloc();
+        if (!slots)
+            slots = std::make_unique<char*[]>(kSlots);
+        blocks.push_back(std::make_unique_for_overwrite<char[]>(slotCount * kSlotSize + kTextOverread));
+    });
+    char* const block = blocks.back().get();
+    for (std::size_t k = 0; k < slotCount; ++k)
+        slots[slotsUsed + k] = block + k * kSlotSize;
+    next = block;
+    nextReference = static_cast<uint32_t>(slotsUsed << kSlotBits);
+    slotsUsed += slotCount;
+    room = slotCount * kSlotSize;
+    std::memset(next + room, 0, kTextOverread);
+    // A catalogue fills a block at once as it loads; see HugePages.h.
+    if (slotCount > 1)
+        AdviseHugePages(next, room);
 }
 
 void TextStore::Clear()
 {
     blocks.clear();
     blocks.shrink_to_fit();
+    slots.reset();
+    slotsUsed = 0;
     next = nullptr;
+    nextReference = 0;
     room = 0;
 }

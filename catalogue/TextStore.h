@@ -11,9 +11,14 @@
 inline constexpr std::size_t kTextOverread = 16;
 
 // Owns the texts of a list's records. Texts are packed into large blocks that
-// never move, so a pointer handed out stays valid until Clear, and loading a
-// big catalogue costs a few allocations instead of two per record. Every
-// block has kTextOverread readable bytes after its last text.
+// never move, so a text handed out stays valid until Clear, and loading a big
+// catalogue costs a few allocations instead of two per record. Every block
+// has kTextOverread readable bytes after its last text.
+//
+// A text is found from a 32-bit reference (half the size of a pointer, which
+// counts with millions of records): the blocks are laid end to end in slots
+// of 16 MB, a reference is a slot and an offset in it, and a block takes as
+// many slots as its size needs. A store holds up to 4 GB of texts.
 class TextStore final
 {
 public:
@@ -21,17 +26,21 @@ public:
     TextStore(const TextStore&) = delete;
     TextStore& operator=(const TextStore&) = delete;
 
-    // A zero-terminated copy of the first length bytes of text; null stays null.
-    const char* Store(const char* text, std::size_t length);
-    // size bytes in one piece, for the caller to fill.
-    char* Take(std::size_t size)
+    // size bytes in one piece, for the caller to fill, and their reference.
+    char* Take(std::size_t size, uint32_t& reference)
     {
         if (size > room)
             StartBlock(size);
         char* const place = next;
+        reference = nextReference;
         next += size;
+        nextReference += static_cast<uint32_t>(size);
         room -= size;
         return place;
+    }
+    const char* At(uint32_t reference) const
+    {
+        return slots[reference >> kSlotBits] + (reference & kSlotMask);
     }
     // Makes room for size more bytes in one block, so that a catalogue whose
     // texts are at most its file's size is held in one block. Pages of it
@@ -44,10 +53,19 @@ public:
     void Clear();
 
 private:
+    static constexpr unsigned kSlotBits = 24;
+    static constexpr uint32_t kSlotMask = (uint32_t{1} << kSlotBits) - 1;
+    static constexpr std::size_t kSlotSize = std::size_t{1} << kSlotBits;
+    static constexpr std::size_t kSlots = std::size_t{1} << (32 - kSlotBits);
+
     void StartBlock(std::size_t size);
 
     std::vector<std::unique_ptr<char[]>> blocks;
+    // Where each slot starts; the slots of one block follow each other.
+    std::unique_ptr<char*[]> slots;
+    std::size_t slotsUsed = 0;
     char* next = nullptr;
+    uint32_t nextReference = 0;
     std::size_t room = 0;
 };
 
@@ -76,26 +94,27 @@ namespace recordtexts {
 inline constexpr uint8_t kNoName = 1;
 inline constexpr uint8_t kNoDescription = 2;
 
-template <typename Record> const char* Name(const Record& record)
+template <typename Record> const char* Name(const TextStore& texts, const Record& record)
 {
-    return (record.absent & kNoName) != 0 ? nullptr : record.texts;
+    return (record.absent & kNoName) != 0 ? nullptr : texts.At(record.texts);
 }
 
-template <typename Record> const char* Description(const Record& record)
+template <typename Record> const char* Description(const TextStore& texts, const Record& record)
 {
     if ((record.absent & kNoDescription) != 0)
         return nullptr;
-    return record.texts + FullLength(record.texts, record.nameLength) + 1;
+    const char* const name = texts.At(record.texts);
+    return name + FullLength(name, record.nameLength) + 1;
 }
 
-template <typename Record> std::size_t NameLength(const Record& record)
+template <typename Record> std::size_t NameLength(const TextStore& texts, const Record& record)
 {
-    return (record.absent & kNoName) != 0 ? 0 : FullLength(record.texts, record.nameLength);
+    return (record.absent & kNoName) != 0 ? 0 : FullLength(texts.At(record.texts), record.nameLength);
 }
 
-template <typename Record> std::size_t DescriptionLength(const Record& record)
+template <typename Record> std::size_t DescriptionLength(const TextStore& texts, const Record& record)
 {
-    const char* const description = Description(record);
+    const char* const description = Description(texts, record);
     return description == nullptr ? 0 : FullLength(description, record.descriptionLength);
 }
 
@@ -105,14 +124,13 @@ template <typename Record>
 void Store(TextStore& texts, Record& record, const char* name, std::size_t nameLength,
            const char* description, std::size_t descriptionLength)
 {
-    char* const place = texts.Take(nameLength + descriptionLength + 2);
+    char* const place = texts.Take(nameLength + descriptionLength + 2, record.texts);
     if (nameLength != 0)
         std::memcpy(place, name, nameLength);
     place[nameLength] = '\0';
     if (descriptionLength != 0)
         std::memcpy(place + nameLength + 1, description, descriptionLength);
     place[nameLength + 1 + descriptionLength] = '\0';
-    record.texts = place;
     record.nameLength = HeldLength<decltype(record.nameLength)>(nameLength);
     record.descriptionLength = HeldLength<decltype(record.descriptionLength)>(descriptionLength);
     record.absent =

@@ -387,9 +387,9 @@ private:
 namespace detail {
 
 // Copies the record's texts out of the reader's window into texts, one after
-// the other, each zero-terminated and with its line ends unescaped, and points
-// the values at the copies.
-template <FieldKind... Kinds> void KeepTexts(TextStore& texts, FieldValue* values)
+// the other, each zero-terminated and with its line ends unescaped, points
+// the values at the copies and returns the reference of the first.
+template <FieldKind... Kinds> uint32_t KeepTexts(TextStore& texts, FieldValue* values)
 {
     constexpr std::array<FieldKind, sizeof...(Kinds)> kinds{Kinds...};
     std::size_t size = 0;
@@ -397,7 +397,8 @@ template <FieldKind... Kinds> void KeepTexts(TextStore& texts, FieldValue* value
         if (kinds[field] == FieldKind::Name || kinds[field] == FieldKind::Description)
             size += values[field].length + 1;
     }
-    char* place = texts.Take(size);
+    uint32_t reference = 0;
+    char* place = texts.Take(size, reference);
     for (std::size_t field = 0; field < kinds.size(); ++field) {
         if (kinds[field] != FieldKind::Name && kinds[field] != FieldKind::Description)
             continue;
@@ -411,6 +412,7 @@ template <FieldKind... Kinds> void KeepTexts(TextStore& texts, FieldValue* value
         value.text = place;
         place += value.length + 1;
     }
+    return reference;
 }
 
 } // namespace detail
@@ -440,8 +442,8 @@ bool ReadCatalogue(FieldLayout<Kinds...>, const char* fileName, TextStore& texts
         }
         if (!read)
             return true;
-        detail::KeepTexts<Kinds...>(texts, values.data());
-        add(values.data());
+        const uint32_t kept = detail::KeepTexts<Kinds...>(texts, values.data());
+        add(values.data(), kept);
     }
     return true;
 }
