@@ -39,13 +39,15 @@ if [ -z "${inside:-}" ]; then
   cmake --build "$build" --target kestrane make_catalogue >/dev/null
   # A private display, so that nothing shows on the desktop and no window
   # manager delays the mapping; its number is searched from a random start,
-  # since other virtual displays may be starting at the same time.
-  exec xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1280x800x24 -nolisten tcp" \
+  # since other virtual displays may be starting at the same time. The
+  # server must not reset when its last client leaves: a program started
+  # during the reset cannot connect.
+  exec xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1280x800x24 -nolisten tcp -noreset" \
     "$0" --inside --build "$build" --program "$program" --runs "$runs" --planets "$planets" "${sizes[@]}"
 fi
 
-# xvfb-run may hand over before its server accepts connections, and a
-# program started then fails with "could not connect to display".
+# A program started before the server accepts connections fails with
+# "could not connect to display".
 for _ in $(seq 1 1000); do
   xwininfo -root >/dev/null 2>&1 && break
   sleep 0.01
