@@ -4,6 +4,7 @@
 #include "common/IntToDecimal.h"
 #include "common/ReadNumber.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@ constexpr char kEndOfFile = 26;
 
 // The part of a catalogue file in memory at a time while it loads.
 constexpr std::size_t kWindowSize = 1024 * 1024;
+constexpr std::size_t kUnknownSizeWindow = 64 * 1024;
 
 // The text-mode view of bytes that come before no byte 26: every CR LF pair
 // as one LF, a CR without LF kept. Returns the new size.
@@ -88,8 +90,9 @@ bool FieldReader::Open(const char* fileName)
     };
     if (::fstat(fd, &info) == 0 && info.st_size > 0)
         sizeHint = static_cast<std::size_t>(info.st_size);
-    // A small file is read whole into a window of its size.
-    capacity = sizeHint != 0 && sizeHint < kWindowSize ? sizeHint + 1 : kWindowSize;
+    // A small file is read whole into a window of its size; one that
+    // reports no size starts small, and the window grows as it needs.
+    capacity = sizeHint == 0 ? kUnknownSizeWindow : std::min(sizeHint + 1, kWindowSize);
     OrExitOnOutOfMemory([&] { data = std::make_unique_for_overwrite<char[]>(capacity + kReadPadding); });
     pos = data.get();
     end = pos;
@@ -136,7 +139,7 @@ bool FieldReader::Refill()
         }
         // A text-mode read takes the first byte 26 as the end of the file.
         if (const void* stop = std::memchr(data.get() + size, kEndOfFile, static_cast<std::size_t>(got))) {
-            size = static_cast<std::size_t>(static_cast<char*>(const_cast<void*>(stop)) - data.get());
+            size = static_cast<std::size_t>(static_cast<const char*>(stop) - data.get());
             complete = true;
             break;
         }
