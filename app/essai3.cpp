@@ -37,6 +37,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 TForm1* Form1 = nullptr;
 int32_t HighlightedIndex = -1;
@@ -45,6 +47,18 @@ VFile StartingSound;
 VFile ClickOnMapSound;
 
 namespace {
+
+// Loads the planets file on a thread of its own, or at once where no thread
+// can be started.
+std::jthread StartLoadingPlanets(CPlanet_List& planets, const char* fileName)
+{
+    try {
+        return std::jthread([&planets, fileName] { planets.Load(fileName); });
+    } catch (const std::system_error&) {
+        planets.Load(fileName);
+        return {};
+    }
+}
 
 void PlaySound(const VFile& sound)
 {
@@ -203,7 +217,12 @@ void TForm1::LoadCatalogue(int32_t mode)
     // The windows repaint while a download runs: the total goes with the
     // list it counts, until the new catalogue fills both.
     platform::SetCaption(SystemNumber, QString());
+    // The planets do not depend on the systems: from the local files they
+    // load on the other core while the systems load and show.
+    std::jthread planetsLoading;
     if (mode == 0) {
+        Form2->ForgetCatalogue();
+        planetsLoading = StartLoadingPlanets(Form2->AllPlanets, "planets.dat");
         Systems.Load("systems.dat");
     } else {
         const DownloadResult result = DownloadSystems(Systems, address, "systems.dat", options);
@@ -213,11 +232,15 @@ void TForm1::LoadCatalogue(int32_t mode)
     }
     ShowLoadedSystems();
 
-    Form2->ForgetCatalogue();
-    // A cancelled update does not go on to the planets: both stay local.
-    if (mode == 0 || cancelled) {
+    if (mode == 0) {
+        if (planetsLoading.joinable())
+            planetsLoading.join();
+    } else if (cancelled) {
+        // A cancelled update does not go on to the planets: both stay local.
+        Form2->ForgetCatalogue();
         Form2->AllPlanets.Load("planets.dat");
     } else {
+        Form2->ForgetCatalogue();
         const DownloadResult result = DownloadPlanets(Form2->AllPlanets, address, "planets.dat", options);
         if (result.end == DownloadEnd::Failed)
             failures.push_back(result.report);

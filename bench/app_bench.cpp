@@ -1,16 +1,18 @@
 // The main window with galaxies of 100,000 and 1,000,000 systems: the start-up
 // catalogue load step by step next to its floor (read plus sort), and, on the
 // smaller one, the hit test that Easy Pick runs on every mouse movement over
-// the map.
+// the map; and the viewer opened on a system among three million planets.
 #include "bench/BenchCatalogue.h"
 #include "bench/StepTimes.h"
 #include "app/essai3.h"
+#include "catalogue/CPlanet.h"
 #include "catalogue/CSystem.h"
 #include "platform/Application.h"
 #include "platform/CheckBox.h"
 #include "platform/Image.h"
 #include "platform/ListBox.h"
 #include "platform/Text.h"
+#include "viewer/Unit2.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -96,6 +98,36 @@ void WritePlanetPictures()
     QFile file(QStringLiteral("planetpics.dat"));
     if (!file.open(QIODevice::WriteOnly) || file.write(list) != list.size())
         std::fprintf(stderr, "cannot write planetpics.dat\n");
+}
+
+// The galaxy of the viewer's benchmark: the kSystems systems with
+// kViewerPlanets planets round them, of which every kManyPlanetsEvery-th
+// belongs to system kCrowdedSystem as well, so that it has over a thousand.
+constexpr int32_t kViewerPlanets = 3000000;
+constexpr int32_t kManyPlanetsEvery = 3000;
+constexpr int32_t kCrowdedSystem = 1;
+
+QString PlanetsGalaxyFolder()
+{
+    return runFolder + QStringLiteral("/galaxy-planets");
+}
+
+void WritePlanets()
+{
+    static const char* const descriptions[] = {"Barren rock.", "Ocean world.\\nFloating towns.",
+                                               "Gas giant."};
+    Random random;
+    CPlanet_List planets;
+    for (int32_t i = 0; i < kViewerPlanets; ++i) {
+        const int32_t system = i % kManyPlanetsEvery == 0 ? kCrowdedSystem : i % kSystems + 1;
+        const std::string name = "Planet " + std::to_string(i + 1);
+        planets.Add(i + 1, name.c_str(), descriptions[random.Below(std::size(descriptions))],
+                    static_cast<int16_t>(static_cast<int>(random.Below(21)) - 10),
+                    static_cast<int16_t>(static_cast<int>(random.Below(21)) - 10), system,
+                    static_cast<int16_t>(random.Below(8)));
+    }
+    if (!planets.Save("planets.dat"))
+        std::fprintf(stderr, "cannot write planets.dat\n");
 }
 
 // Makes the galaxy of count systems the working folder's and the main
@@ -367,6 +399,26 @@ void BM_MapDragStep(benchmark::State& state)
 }
 BENCHMARK(BM_MapDragStep)->RangeMultiplier(2)->Range(2, 32)->Unit(benchmark::kMillisecond);
 
+// ---- The viewer ----
+
+// The click on a system of the map, with Show Clicked System on, that opens
+// the viewer on a system with over a thousand of the catalogue's three
+// million planets: the planets are found, copied and listed.
+void BM_ViewerOpenSystemWithManyPlanets(benchmark::State& state)
+{
+    QDir::setCurrent(PlanetsGalaxyFolder());
+    if (Form2->AllPlanets.GetCount() != kViewerPlanets)
+        Form1->LoadCatalogue(0);
+    for (auto _ : state)
+        Form2->ShowSystem(kCrowdedSystem);
+    state.counters["planets"] = SystemPlanets.GetCount();
+    Form2->Hide();
+    // The other benchmarks expect the galaxy without planets.
+    UseGalaxy(kSystems);
+    Form1->LoadCatalogue(0);
+}
+BENCHMARK(BM_ViewerOpenSystemWithManyPlanets)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -393,6 +445,11 @@ int main(int argc, char** argv)
         WriteCatalogue(count);
         QDir::setCurrent(runFolder);
     }
+    QDir().mkdir(PlanetsGalaxyFolder());
+    QDir::setCurrent(PlanetsGalaxyFolder());
+    WriteCatalogue(kSystems);
+    WritePlanets();
+    QDir::setCurrent(runFolder);
 
     // The windows read their pictures from the working folder once, at creation.
     CreateKestraneWindows(application);

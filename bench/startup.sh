@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual display (Xvfb) on generated catalogues
-# and prints, for each, the time from launch until its main window is visible
-# and its peak resident memory by then.
+# and prints, for each, the time from launch until its main window is visible,
+# the processor time it used by then and its peak resident memory.
 #
 #   bench/startup.sh [--build DIR] [--program FILE] [--runs N] [--planets N] [SYSTEMS...]
 #
@@ -39,10 +39,20 @@ if [ -z "${inside:-}" ]; then
   cmake --build "$build" --target kestrane make_catalogue >/dev/null
   # A private display, so that nothing shows on the desktop and no window
   # manager delays the mapping; its number is searched from a random start,
-  # since other virtual displays may be starting at the same time.
-  exec xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1280x800x24 -nolisten tcp" \
+  # since other virtual displays may be starting at the same time. The
+  # server must not reset when its last client leaves: a program started
+  # during the reset cannot connect.
+  exec xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1280x800x24 -nolisten tcp -noreset" \
     "$0" --inside --build "$build" --program "$program" --runs "$runs" --planets "$planets" "${sizes[@]}"
 fi
+
+# A program started before the server accepts connections fails with
+# "could not connect to display".
+for _ in $(seq 1 1000); do
+  xwininfo -root >/dev/null 2>&1 && break
+  sleep 0.01
+done
+xwininfo -root >/dev/null 2>&1 || { echo "the virtual display $DISPLAY did not start" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -52,10 +62,12 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # Median of the numbers on stdin; runs that failed are left out.
 median() { grep -E '^[0-9.]+$' | sort -n | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : "failed" }'; }
 
-# Milliseconds from launch until the main window is mapped and viewable, and
-# the peak resident set (VmHWM) in MiB a moment later.
+# Milliseconds from launch until the main window is mapped and viewable, the
+# processor time the program had used by then (all its threads; less
+# sensitive than the wall time to other work on the machine), and the peak
+# resident set (VmHWM) in MiB a moment later.
 measure() {
-  local folder=$1 start now pid shown='' peak
+  local folder=$1 start now pid shown='' cpu='' peak
   start=$EPOCHREALTIME
   (cd "$folder" && exec "$program") &
   pid=$!
@@ -65,6 +77,7 @@ measure() {
     if xwininfo -name "Kestrane 1.1" 2>/dev/null | grep -q 'Map State: IsViewable'; then
       now=$EPOCHREALTIME
       shown=$(awk -v a="$start" -v b="$now" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
+      cpu=$(awk -v hz="$(getconf CLK_TCK)" '{ printf "%.0f", ($14 + $15) * 1000 / hz }' "/proc/$pid/stat" 2>/dev/null || true)
       break
     fi
     sleep 0.005
@@ -73,25 +86,29 @@ measure() {
   peak=$(awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status" 2>/dev/null || echo '?')
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  echo "${shown:-failed} $peak"
+  echo "${shown:-failed} ${cpu:-failed} $peak"
 }
 
-printf '%-10s %12s %12s %14s\n' systems file_MB shown_ms peak_rss_MiB
+printf '%-10s %12s %12s %12s %12s %14s\n' systems file_MB planets_MB shown_ms cpu_ms peak_rss_MiB
 for size in "${sizes[@]}"; do
   folder="$work/galaxy-$size"
   mkdir -p "$folder"
   "$build/tools/make_catalogue/make_catalogue" "$folder" "$size" "$planets" >/dev/null
   cp -R "$root/sample/pics" "$root/sample/planetpics.dat" "$folder/"
   file_mb=$(awk -v b="$(stat -c %s "$folder/systems.dat")" 'BEGIN { printf "%.1f", b / 1000000 }')
+  planets_mb=$(awk -v b="$(stat -c %s "$folder/planets.dat")" 'BEGIN { printf "%.1f", b / 1000000 }')
   times=()
+  cpus=()
   peaks=()
   for _ in $(seq 1 "$runs"); do
-    read -r shown peak < <(measure "$folder")
+    read -r shown cpu peak < <(measure "$folder")
     times+=("$shown")
+    cpus+=("$cpu")
     peaks+=("$peak")
-    printf '%-10s %12s %12s %14s\n' "$size" "$file_mb" "$shown" "$peak"
+    printf '%-10s %12s %12s %12s %12s %14s\n' "$size" "$file_mb" "$planets_mb" "$shown" "$cpu" "$peak"
   done
-  printf '%-10s %12s %12s %14s   (median)\n' "$size" "$file_mb" \
-    "$(printf '%s\n' "${times[@]}" | median)" "$(printf '%s\n' "${peaks[@]}" | median)"
+  printf '%-10s %12s %12s %12s %12s %14s   (median)\n' "$size" "$file_mb" "$planets_mb" \
+    "$(printf '%s\n' "${times[@]}" | median)" "$(printf '%s\n' "${cpus[@]}" | median)" \
+    "$(printf '%s\n' "${peaks[@]}" | median)"
   rm -rf "$folder"
 done

@@ -85,32 +85,45 @@ void CPlanet_List::Clear()
 int32_t CPlanet_List::Add(int32_t id, const char* name, const char* description, int16_t x, int16_t y,
                           int32_t systemId, int16_t type)
 {
-    const std::size_t nameLength = TextLength(name);
-    const std::size_t descriptionLength = TextLength(description);
-    AddOwned(id, texts.Store(name, nameLength), nameLength, texts.Store(description, descriptionLength),
-             descriptionLength, x, y, systemId, type);
+    Record record{};
+    recordtexts::Store(texts, record, name, TextLength(name), description, TextLength(description));
+    AddChecked(record, id, x, y, systemId, type);
     return 0;
 }
 
-inline void CPlanet_List::AddOwned(int32_t id, const char* name, std::size_t nameLength,
-                                   const char* description, std::size_t descriptionLength, int16_t x,
-                                   int16_t y, int32_t systemId, int16_t type)
+inline void CPlanet_List::AddChecked(Record record, int32_t id, int16_t x, int16_t y, int32_t systemId,
+                                     int16_t type)
 {
     blockCount = GrownBlockCount(count, blockCount);
-    items.push_back(Record{name, description, HeldLength(nameLength), HeldLength(descriptionLength),
-                           CPlanet::IsValidId(id) ? id : 0, CPlanet::IsValidId(systemId) ? systemId : 0,
-                           CPlanet::IsValidPosition(x) ? x : int16_t{0},
-                           CPlanet::IsValidPosition(y) ? y : int16_t{0}, type});
+    record.id = CPlanet::IsValidId(id) ? id : 0;
+    record.systemId = CPlanet::IsValidId(systemId) ? systemId : 0;
+    record.x = static_cast<int8_t>(CPlanet::IsValidPosition(x) ? x : 0);
+    record.y = static_cast<int8_t>(CPlanet::IsValidPosition(y) ? y : 0);
+    record.type = type;
+    items.push_back(record);
     ++count;
 }
 
 void CPlanet_List::Load(const char* fileName)
 {
-    ReadCatalogue(kPlanetLayout, fileName, texts, [this](const FieldValue* field) {
-        AddOwned(field[0].number, field[5].text, field[5].length, field[6].text, field[6].length,
-                 static_cast<int16_t>(field[1].number), static_cast<int16_t>(field[2].number),
-                 field[3].number, static_cast<int16_t>(field[4].number));
-    });
+    const int32_t countBefore = count;
+    const int32_t blockCountBefore = blockCount;
+    const bool read =
+        ReadCatalogue(kPlanetLayout, fileName, texts, [this](const FieldValue* field, uint32_t kept) {
+            // The name and the description were kept one after the other.
+            Record record{};
+            record.texts = kept;
+            record.nameLength = HeldLength<uint8_t>(field[5].length);
+            record.descriptionLength = HeldLength<uint16_t>(field[6].length);
+            AddChecked(record, field[0].number, static_cast<int16_t>(field[1].number),
+                       static_cast<int16_t>(field[2].number), field[3].number,
+                       static_cast<int16_t>(field[4].number));
+        });
+    if (!read) {
+        items.truncate(static_cast<std::size_t>(countBefore));
+        count = countBefore;
+        blockCount = blockCountBefore;
+    }
 }
 
 bool CPlanet_List::Save(const char* fileName, std::string* reason) const
@@ -123,10 +136,10 @@ bool CPlanet_List::Save(const char* fileName, std::string* reason) const
         field[3].number = record.systemId;
         field[4].number = record.type;
         // A record added with an absent text writes it as an empty one.
-        field[5].text = record.name;
-        field[5].length = FullLength(record.name, record.nameLength);
-        field[6].text = record.description;
-        field[6].length = FullLength(record.description, record.descriptionLength);
+        field[5].text = recordtexts::Name(texts, record);
+        field[5].length = recordtexts::NameLength(texts, record);
+        field[6].text = recordtexts::Description(texts, record);
+        field[6].length = recordtexts::DescriptionLength(texts, record);
     };
     return WriteCatalogue(kPlanetLayout, fileName, count, fill, reason);
 }

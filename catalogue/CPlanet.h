@@ -77,8 +77,11 @@ public:
     int16_t GetX(int32_t index) const { return items[Slot(index)].x; }
     int16_t GetY(int32_t index) const { return items[Slot(index)].y; }
     int16_t GetType(int32_t index) const { return items[Slot(index)].type; }
-    const char* GetName(int32_t index) const { return items[Slot(index)].name; }
-    const char* GetDescription(int32_t index) const { return items[Slot(index)].description; }
+    const char* GetName(int32_t index) const { return recordtexts::Name(texts, items[Slot(index)]); }
+    const char* GetDescription(int32_t index) const
+    {
+        return recordtexts::Description(texts, items[Slot(index)]);
+    }
 
     // Appends the records of a planets catalogue file, in file order. A file
     // that cannot be opened adds nothing.
@@ -89,23 +92,26 @@ public:
     bool Save(const char* fileName, std::string* reason = nullptr) const;
 
 private:
+    // 20 bytes, so that millions of planets stay small: a position lies in
+    // -10..10, and the texts are found from one reference (TextStore.h).
     struct Record
     {
-        const char* name;
-        const char* description;
-        uint32_t nameLength;
-        uint32_t descriptionLength;
+        uint32_t texts;
         int32_t id;
         int32_t systemId;
-        int16_t x;
-        int16_t y;
         int16_t type;
+        uint16_t descriptionLength;
+        int8_t x;
+        int8_t y;
+        uint8_t nameLength;
+        uint8_t absent;
     };
+    static_assert(sizeof(Record) == 20);
 
     static std::size_t Slot(int32_t index) { return static_cast<std::size_t>(index); }
-    // Appends a record whose texts the list already owns.
-    void AddOwned(int32_t id, const char* name, std::size_t nameLength, const char* description,
-                  std::size_t descriptionLength, int16_t x, int16_t y, int32_t systemId, int16_t type);
+    // Appends a record whose texts fields are set, with the values the
+    // CPlanet rules keep.
+    void AddChecked(Record record, int32_t id, int16_t x, int16_t y, int32_t systemId, int16_t type);
 
     int32_t blockCount = 0;
     int32_t count = 0;

@@ -68,36 +68,47 @@ void CSystem_List::Clear()
 
 int32_t CSystem_List::Add(int32_t id, const char* name, const char* description, int16_t x, int16_t y)
 {
-    const std::size_t nameLength = TextLength(name);
-    const std::size_t descriptionLength = TextLength(description);
-    AddOwned(id, texts.Store(name, nameLength), nameLength, texts.Store(description, descriptionLength),
-             descriptionLength, x, y);
+    Record record{};
+    recordtexts::Store(texts, record, name, TextLength(name), description, TextLength(description));
+    AddChecked(record, id, x, y);
     return 0;
 }
 
-inline void CSystem_List::AddOwned(int32_t id, const char* name, std::size_t nameLength,
-                                   const char* description, std::size_t descriptionLength, int16_t x,
-                                   int16_t y)
+inline void CSystem_List::AddChecked(Record record, int32_t id, int16_t x, int16_t y)
 {
     blockCount = GrownBlockCount(count, blockCount);
-    items.push_back(Record{name, description, HeldLength(nameLength), HeldLength(descriptionLength),
-                           CSystem::IsValidId(id) ? id : 0, CSystem::IsValidCoordinate(x) ? x : int16_t{0},
-                           CSystem::IsValidCoordinate(y) ? y : int16_t{0}});
+    record.id = CSystem::IsValidId(id) ? id : 0;
+    record.x = CSystem::IsValidCoordinate(x) ? x : int16_t{0};
+    record.y = CSystem::IsValidCoordinate(y) ? y : int16_t{0};
+    items.push_back(record);
     ++count;
 }
 
 int32_t CSystem_List::SortByName()
 {
-    SortLikeSelectionSort(items, [](const Record& record) { return record.name; });
+    SortLikeSelectionSort(items, [this](const Record& record) { return recordtexts::Name(texts, record); });
     return 0;
 }
 
 void CSystem_List::Load(const char* fileName)
 {
-    ReadCatalogue(kSystemLayout, fileName, texts, [this](const FieldValue* field) {
-        AddOwned(field[0].number, field[3].text, field[3].length, field[4].text, field[4].length,
-                 static_cast<int16_t>(field[1].number), static_cast<int16_t>(field[2].number));
-    });
+    const int32_t countBefore = count;
+    const int32_t blockCountBefore = blockCount;
+    const bool read =
+        ReadCatalogue(kSystemLayout, fileName, texts, [this](const FieldValue* field, uint32_t kept) {
+            // The name and the description were kept one after the other.
+            Record record{};
+            record.texts = kept;
+            record.nameLength = HeldLength<uint8_t>(field[3].length);
+            record.descriptionLength = HeldLength<uint16_t>(field[4].length);
+            AddChecked(record, field[0].number, static_cast<int16_t>(field[1].number),
+                       static_cast<int16_t>(field[2].number));
+        });
+    if (!read) {
+        items.truncate(static_cast<std::size_t>(countBefore));
+        count = countBefore;
+        blockCount = blockCountBefore;
+    }
 }
 
 bool CSystem_List::Save(const char* fileName, std::string* reason) const
@@ -108,10 +119,10 @@ bool CSystem_List::Save(const char* fileName, std::string* reason) const
         field[1].number = record.x;
         field[2].number = record.y;
         // A record added with an absent text writes it as an empty one.
-        field[3].text = record.name;
-        field[3].length = FullLength(record.name, record.nameLength);
-        field[4].text = record.description;
-        field[4].length = FullLength(record.description, record.descriptionLength);
+        field[3].text = recordtexts::Name(texts, record);
+        field[3].length = recordtexts::NameLength(texts, record);
+        field[4].text = recordtexts::Description(texts, record);
+        field[4].length = recordtexts::DescriptionLength(texts, record);
     };
     return WriteCatalogue(kSystemLayout, fileName, count, fill, reason);
 }

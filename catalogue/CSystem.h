@@ -69,8 +69,11 @@ public:
     int32_t GetId(int32_t index) const { return items[Slot(index)].id; }
     int16_t GetX(int32_t index) const { return items[Slot(index)].x; }
     int16_t GetY(int32_t index) const { return items[Slot(index)].y; }
-    const char* GetName(int32_t index) const { return items[Slot(index)].name; }
-    const char* GetDescription(int32_t index) const { return items[Slot(index)].description; }
+    const char* GetName(int32_t index) const { return recordtexts::Name(texts, items[Slot(index)]); }
+    const char* GetDescription(int32_t index) const
+    {
+        return recordtexts::Description(texts, items[Slot(index)]);
+    }
 
     // Orders the records by name (bytes compared unsigned) exactly as a
     // selection sort with exchanges would leave them. Always returns 0.
@@ -85,21 +88,23 @@ public:
     bool Save(const char* fileName, std::string* reason = nullptr) const;
 
 private:
+    // 16 bytes: the texts are found from one reference (TextStore.h).
     struct Record
     {
-        const char* name;
-        const char* description;
-        uint32_t nameLength;
-        uint32_t descriptionLength;
+        uint32_t texts;
         int32_t id;
         int16_t x;
         int16_t y;
+        uint16_t descriptionLength;
+        uint8_t nameLength;
+        uint8_t absent;
     };
+    static_assert(sizeof(Record) == 16);
 
     static std::size_t Slot(int32_t index) { return static_cast<std::size_t>(index); }
-    // Appends a record whose texts the list already owns.
-    void AddOwned(int32_t id, const char* name, std::size_t nameLength, const char* description,
-                  std::size_t descriptionLength, int16_t x, int16_t y);
+    // Appends a record whose texts fields are set, with the values the
+    // CSystem rules keep.
+    void AddChecked(Record record, int32_t id, int16_t x, int16_t y);
 
     int32_t blockCount = 0;
     int32_t count = 0;

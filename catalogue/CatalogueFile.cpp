@@ -1,10 +1,10 @@
 #include "catalogue/CatalogueFile.h"
 
-#include "catalogue/HugePages.h"
 #include "catalogue/OutOfMemory.h"
 #include "common/IntToDecimal.h"
 #include "common/ReadNumber.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,74 +15,14 @@ namespace {
 // A text-mode read takes this byte (control-Z) as the end of the file.
 constexpr char kEndOfFile = 26;
 
-class FileDescriptor final
-{
-public:
-    explicit FileDescriptor(int fd_) : fd(fd_) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int Get() const { return fd; }
-    // Closes now, so that a failing close can be seen.
-    bool Close()
-    {
-        const int result = ::close(fd);
-        fd = -1;
-        return result == 0;
-    }
+// The part of a catalogue file in memory at a time while it loads.
+constexpr std::size_t kWindowSize = 1024 * 1024;
+constexpr std::size_t kUnknownSizeWindow = 64 * 1024;
 
-private:
-    int fd;
-};
-
-// Reads everything fd holds; the size from fstat is only a first guess, so
-// that files that grow or report no size are read whole as well. The buffer
-// has kReadPadding bytes more than size, for the scans' sentinel and word reads.
-bool ReadAll(int fd, std::unique_ptr<char[]>& data, std::size_t& size)
-{
-    struct stat info
-    {
-    };
-    std::size_t capacity = 64 * 1024;
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        capacity = static_cast<std::size_t>(info.st_size) + 1;
-    OrExitOnOutOfMemory([&] { data = std::make_unique_for_overwrite<char[]>(capacity + kReadPadding); });
-    AdviseHugePages(data.get(), capacity + kReadPadding);
-    size = 0;
-    for (;;) {
-        if (size == capacity) {
-            const std::size_t grown = capacity * 2;
-            OrExitOnOutOfMemory([&] {
-                auto bigger = std::make_unique_for_overwrite<char[]>(grown + kReadPadding);
-                std::memcpy(bigger.get(), data.get(), size);
-                data = std::move(bigger);
-            });
-            capacity = grown;
-        }
-        const ssize_t got = ::read(fd, data.get() + size, capacity - size);
-        if (got == 0)
-            return true;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            // A directory opens but cannot be read; treat it, and any other
-            // read error, as a file that cannot be opened.
-            return false;
-        }
-        size += static_cast<std::size_t>(got);
-    }
-}
-
-// The text-mode view of the bytes: nothing from the first byte 26 on, every
-// CR LF pair as one LF, a CR without LF kept. Returns the new size.
+// The text-mode view of bytes that come before no byte 26: every CR LF pair
+// as one LF, a CR without LF kept. Returns the new size.
 std::size_t ToTextMode(char* data, std::size_t size)
 {
-    if (const void* stop = std::memchr(data, kEndOfFile, size))
-        size = static_cast<std::size_t>(static_cast<const char*>(stop) - data);
     char* cr = static_cast<char*>(std::memchr(data, '\r', size));
     if (cr == nullptr)
         return size;
@@ -130,27 +70,93 @@ const SmallDecimals& SmallDecimalTexts()
     return decimals;
 }
 
+FieldReader::~FieldReader()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
 bool FieldReader::Open(const char* fileName)
 {
     if (fileName == nullptr)
         return false;
-    int fd = -1;
     do {
         fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
-    FileDescriptor file(fd);
-    std::size_t size = 0;
-    if (!ReadAll(file.Get(), data, size))
-        return false;
-    size = ToTextMode(data.get(), size);
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        sizeHint = static_cast<std::size_t>(info.st_size);
+    // A small file is read whole into a window of its size; one that
+    // reports no size starts small, and the window grows as it needs.
+    capacity = sizeHint == 0 ? kUnknownSizeWindow : std::min(sizeHint + 1, kWindowSize);
+    OrExitOnOutOfMemory([&] { data = std::make_unique_for_overwrite<char[]>(capacity + kReadPadding); });
     pos = data.get();
-    end = pos + size;
+    end = pos;
+    recordStart = pos;
+    // A directory opens but cannot be read; it, and any other read error,
+    // counts as a file that cannot be opened.
+    return Refill();
+}
+
+bool FieldReader::Refill()
+{
+    // The bytes from the record's start on are kept; a CR held back goes
+    // before the bytes read next.
+    const auto kept = static_cast<std::size_t>(end - recordStart);
+    const auto offset = static_cast<std::size_t>(pos - recordStart);
+    if (kept + 1 > capacity / 2) {
+        const std::size_t grown = capacity * 2;
+        OrExitOnOutOfMemory([&] {
+            auto bigger = std::make_unique_for_overwrite<char[]>(grown + kReadPadding);
+            std::memcpy(bigger.get(), recordStart, kept);
+            data = std::move(bigger);
+        });
+        capacity = grown;
+    } else {
+        std::memmove(data.get(), recordStart, kept);
+    }
+    char* const fresh = data.get() + kept;
+    std::size_t size = kept;
+    if (heldCr) {
+        *fresh = '\r';
+        ++size;
+        heldCr = false;
+    }
+    while (size < capacity) {
+        const ssize_t got = ::read(fd, data.get() + size, capacity - size);
+        if (got == 0) {
+            complete = true;
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        // A text-mode read takes the first byte 26 as the end of the file.
+        if (const void* stop = std::memchr(data.get() + size, kEndOfFile, static_cast<std::size_t>(got))) {
+            size = static_cast<std::size_t>(static_cast<const char*>(stop) - data.get());
+            complete = true;
+            break;
+        }
+        size += static_cast<std::size_t>(got);
+    }
+    size = kept + ToTextMode(fresh, size - kept);
+    // A CR at the end may be the first half of a CR LF pair.
+    if (!complete && size > kept && data[size - 1] == '\r') {
+        heldCr = true;
+        --size;
+    }
+    recordStart = data.get();
+    pos = recordStart + offset;
+    end = data.get() + size;
     // A "|" just past the end stops every scan without a bound check of its own.
     std::memset(end, 0, kReadPadding);
     *end = kSeparator;
-    endMet = false;
     return true;
 }
 

@@ -50,6 +50,9 @@ struct FieldValue
     int32_t number = 0;
     const char* text = nullptr;
     std::size_t length = 0;
+    // While reading, the first backslash of a description, if it comes before
+    // the text's end: the escaped line ends are turned back from there.
+    const char* backslash = nullptr;
 };
 
 // The syntax's marks and limits.
@@ -69,12 +72,15 @@ template <FieldKind... Kinds> struct FieldLayout
 };
 
 // The reading loop: hands the values of every complete record of the file to
-// add (called with a pointer to the record's values, in layout order), in
-// file order. The texts are zero-terminated in the file's buffer, which texts
-// takes over with the first record. A file that cannot be opened gives no
-// record; reading ends at the first field that cannot be read.
+// add (called with a pointer to the record's values, in layout order, and the
+// TextStore reference of its first text), in file order. The record's texts
+// are copied into texts one after the other, each zero-terminated, before add
+// sees them. A file that cannot be opened
+// gives no record; reading ends at the first field that cannot be read.
+// Returns false when reading the file failed part way: the records already
+// handed to add are to be dropped, as for a file that cannot be opened.
 template <FieldKind... Kinds, typename AddRecord>
-void ReadCatalogue(FieldLayout<Kinds...>, const char* fileName, TextStore& texts, AddRecord add);
+bool ReadCatalogue(FieldLayout<Kinds...>, const char* fileName, TextStore& texts, AddRecord add);
 
 // The writing loop: every record that fill gives for the indexes 0 to
 // count - 1, then the closing "|" when there is one. The file is replaced

@@ -35,6 +35,15 @@ public:
         ++count;
     }
 
+    // Keeps the first size records.
+    void truncate(std::size_t size)
+    {
+        if (size >= count)
+            return;
+        blocks.resize((size + kBlockSize - 1) >> kBlockBits);
+        count = size;
+    }
+
     void clear()
     {
         blocks.clear();

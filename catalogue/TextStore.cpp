@@ -1,49 +1,43 @@
 #include "catalogue/TextStore.h"
 
+#include "catalogue/HugePages.h"
 #include "catalogue/OutOfMemory.h"
 
-#include <algorithm>
 #include <cstring>
+#include <new>
 
-namespace {
-
-// Big enough that a catalogue of hundreds of thousands of records needs only
-// a few hundred blocks, small enough that a short list wastes little.
-constexpr std::size_t kBlockSize = 64 * 1024;
-
-} // namespace
-
-const char* TextStore::Store(const char* text, std::size_t length)
+void TextStore::StartBlock(std::size_t size)
 {
-    if (text == nullptr)
-        return nullptr;
-    if (length + 1 > room) {
-        const std::size_t size = std::max(kBlockSize, length + 1);
-        OrExitOnOutOfMemory(
-            [&] { blocks.push_back(std::make_unique_for_overwrite<char[]>(size + kTextOverread)); });
-        next = blocks.back().get();
-        std::memset(next + size, 0, kTextOverread);
-        room = size;
-    }
-    char* copy = next;
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-    next += length + 1;
-    room -= length + 1;
-    return copy;
-}
-
-void TextStore::Adopt(std::unique_ptr<char[]> buffer)
-{
-    // The block being filled stays the one Store fills: next and room point
-    // into it, not at the end of the vector.
-    OrExitOnOutOfMemory([&] { blocks.push_back(std::move(buffer)); });
+    // Whole slots; the pages a list never fills are never touched.
+    const std::size_t slotCount = size / kSlotSize + 1;
+    OrExitOnOutOfMemory([&] {
+        // Texts beyond what the references can reach count as memory run out.
+        if (slotCount > kSlots - slotsUsed)
+            throw std::bad_alloc();
+        if (!slots)
+            slots = std::make_unique<char*[]>(kSlots);
+        blocks.push_back(std::make_unique_for_overwrite<char[]>(slotCount * kSlotSize + kTextOverread));
+    });
+    char* const block = blocks.back().get();
+    for (std::size_t k = 0; k < slotCount; ++k)
+        slots[slotsUsed + k] = block + k * kSlotSize;
+    next = block;
+    nextReference = static_cast<uint32_t>(slotsUsed << kSlotBits);
+    slotsUsed += slotCount;
+    room = slotCount * kSlotSize;
+    std::memset(next + room, 0, kTextOverread);
+    // A catalogue fills a block at once as it loads; see HugePages.h.
+    if (slotCount > 1)
+        AdviseHugePages(next, room);
 }
 
 void TextStore::Clear()
 {
     blocks.clear();
     blocks.shrink_to_fit();
+    slots.reset();
+    slotsUsed = 0;
     next = nullptr;
+    nextReference = 0;
     room = 0;
 }

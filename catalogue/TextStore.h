@@ -11,10 +11,14 @@
 inline constexpr std::size_t kTextOverread = 16;
 
 // Owns the texts of a list's records. Texts are packed into large blocks that
-// never move, so a pointer handed out stays valid until Clear, and loading a
-// big catalogue costs a few allocations instead of two per record. Every
-// block, adopted ones included, has kTextOverread readable bytes after its
-// last text.
+// never move, so a text handed out stays valid until Clear, and loading a big
+// catalogue costs a few allocations instead of two per record. Every block
+// has kTextOverread readable bytes after its last text.
+//
+// A text is found from a 32-bit reference (half the size of a pointer, which
+// counts with millions of records): the blocks are laid end to end in slots
+// of 16 MB, a reference is a slot and an offset in it, and a block takes as
+// many slots as its size needs. A store holds up to 4 GB of texts.
 class TextStore final
 {
 public:
@@ -22,28 +26,115 @@ public:
     TextStore(const TextStore&) = delete;
     TextStore& operator=(const TextStore&) = delete;
 
-    // A zero-terminated copy of the first length bytes of text; null stays null.
-    const char* Store(const char* text, std::size_t length);
-    // Takes a buffer whose texts the list points at directly.
-    void Adopt(std::unique_ptr<char[]> buffer);
+    // size bytes in one piece, for the caller to fill, and their reference.
+    char* Take(std::size_t size, uint32_t& reference)
+    {
+        if (size > room)
+            StartBlock(size);
+        char* const place = next;
+        reference = nextReference;
+        next += size;
+        nextReference += static_cast<uint32_t>(size);
+        room -= size;
+        return place;
+    }
+    const char* At(uint32_t reference) const
+    {
+        return slots[reference >> kSlotBits] + (reference & kSlotMask);
+    }
+    // Makes room for size more bytes in one block, so that a catalogue whose
+    // texts are at most its file's size is held in one block. Pages of it
+    // that are never filled are never touched, so they cost address space only.
+    void Expect(std::size_t size)
+    {
+        if (size > room)
+            StartBlock(size);
+    }
     void Clear();
 
 private:
+    static constexpr unsigned kSlotBits = 24;
+    static constexpr uint32_t kSlotMask = (uint32_t{1} << kSlotBits) - 1;
+    static constexpr std::size_t kSlotSize = std::size_t{1} << kSlotBits;
+    static constexpr std::size_t kSlots = std::size_t{1} << (32 - kSlotBits);
+
+    void StartBlock(std::size_t size);
+
     std::vector<std::unique_ptr<char[]>> blocks;
+    // Where each slot starts; the slots of one block follow each other.
+    std::unique_ptr<char*[]> slots;
+    std::size_t slotsUsed = 0;
     char* next = nullptr;
+    uint32_t nextReference = 0;
     std::size_t room = 0;
 };
 
 // The lists keep each text's length beside it, so that writing a catalogue
-// needs no scan; a text too long for 32 bits is measured again when needed.
-inline uint32_t HeldLength(std::size_t length)
+// needs no scan; a text too long for its length field is measured again when
+// needed.
+template <typename Length> Length HeldLength(std::size_t length)
 {
-    return length < UINT32_MAX ? static_cast<uint32_t>(length) : UINT32_MAX;
+    constexpr auto kLong = static_cast<std::size_t>(static_cast<Length>(~Length{0}));
+    return static_cast<Length>(length < kLong ? length : kLong);
 }
 
-inline std::size_t FullLength(const char* text, uint32_t held)
+template <typename Length> std::size_t FullLength(const char* text, Length held)
 {
     if (text == nullptr)
         return 0;
-    return held != UINT32_MAX ? held : std::strlen(text);
+    return held != static_cast<Length>(~Length{0}) ? held : std::strlen(text);
 }
+
+// A record's name and description sit together in its list's TextStore: the
+// name, its zero, then the description and its zero. An absent text is held
+// as an empty one and marked, so that the description is always found after
+// the name. The record keeps these fields under these names.
+namespace recordtexts {
+
+inline constexpr uint8_t kNoName = 1;
+inline constexpr uint8_t kNoDescription = 2;
+
+template <typename Record> const char* Name(const TextStore& texts, const Record& record)
+{
+    return (record.absent & kNoName) != 0 ? nullptr : texts.At(record.texts);
+}
+
+template <typename Record> const char* Description(const TextStore& texts, const Record& record)
+{
+    if ((record.absent & kNoDescription) != 0)
+        return nullptr;
+    const char* const name = texts.At(record.texts);
+    return name + FullLength(name, record.nameLength) + 1;
+}
+
+template <typename Record> std::size_t NameLength(const TextStore& texts, const Record& record)
+{
+    return (record.absent & kNoName) != 0 ? 0 : FullLength(texts.At(record.texts), record.nameLength);
+}
+
+template <typename Record> std::size_t DescriptionLength(const TextStore& texts, const Record& record)
+{
+    const char* const description = Description(texts, record);
+    return description == nullptr ? 0 : FullLength(description, record.descriptionLength);
+}
+
+// Copies both texts (a null one as an empty one) into texts and sets the
+// record's text fields.
+template <typename Record>
+void Store(TextStore& texts, Record& record, const char* name, std::size_t nameLength,
+           const char* description, std::size_t descriptionLength)
+{
+    char* const place = texts.Take(nameLength + descriptionLength + 2, record.texts);
+    if (nameLength != 0)
+        std::memcpy(place, name, nameLength);
+    place[nameLength] = '\0';
+    if (descriptionLength != 0)
+        std::memcpy(place + nameLength + 1, description, descriptionLength);
+    place[nameLength + 1 + descriptionLength] = '\0';
+    record.nameLength = HeldLength<decltype(record.nameLength)>(nameLength);
+    record.descriptionLength = HeldLength<decltype(record.descriptionLength)>(descriptionLength);
+    record.absent =
+        static_cast<uint8_t>((name == nullptr ? kNoName : 0) | (description == nullptr ? kNoDescription : 0));
+}
+
+} // namespace recordtexts

@@ -31,13 +31,25 @@
 
 namespace detail {
 
-// The fields of a file as a text-mode read sees them: the whole file in
-// memory, each CR LF taken as LF, nothing from the first byte 26 on.
+// The fields of a file as a text-mode read sees them: each CR LF taken as LF,
+// nothing from the first byte 26 on. The file is read a window at a time, so
+// that loading a big catalogue never holds all of it: the reader only looks
+// at the window (texts are copied out of it), and a record that runs past the
+// window's end is read again once the window holds more.
 class FieldReader final
 {
 public:
-    // Reads the whole file; false when it cannot be opened or read.
+    FieldReader() = default;
+    FieldReader(const FieldReader&) = delete;
+    FieldReader& operator=(const FieldReader&) = delete;
+    ~FieldReader();
+
+    // Opens the file and reads its first window; false when it cannot be
+    // opened or read.
     bool Open(const char* fileName);
+    // The file's size as the system reports it (0 when unknown), an upper
+    // bound of the texts it holds unless it grows while being read.
+    std::size_t SizeHint() const { return sizeHint; }
 
     // True once a read or a skip has tried to take a character past the last.
     bool AtEnd() const { return endMet; }
@@ -50,9 +62,33 @@ public:
             endMet = true;
     }
 
+    // Marks where a record starts, after making sure the window holds a
+    // good stretch of the file beyond it when there is one. False when the
+    // file could not be read.
+    bool BeginRecord()
+    {
+        recordStart = pos;
+        return complete || static_cast<std::size_t>(end - pos) >= kLookahead || Refill();
+    }
+
+    // Whether what the record read so far can be told from the window alone:
+    // a record that met the window's end, or failed, might read differently
+    // with the file's next bytes in view.
+    bool RecordNeedsMore(bool succeeded) const { return !complete && (!succeeded || endMet || pos >= end); }
+
+    // Reads more of the file (at least as much again as the window holds from
+    // the record's start) and goes back to the record's start. False when the
+    // file could not be read.
+    bool ReadRecordAgain()
+    {
+        pos = recordStart;
+        endMet = false;
+        return Refill();
+    }
+
     // Reads one field and skips what closes it. False when the record cannot
     // be completed: the end met before its description, or a field that holds
-    // no acceptable value.
+    // no acceptable value. A text is left in the window, not terminated.
     template <FieldKind Kind> bool Read(FieldValue& value)
     {
         if constexpr (Kind == FieldKind::Number32 || Kind == FieldKind::Number16) {
@@ -79,10 +115,15 @@ public:
         }
     }
 
-    // Hands over the buffer that the texts read so far point into.
-    std::unique_ptr<char[]> Release() { return std::move(data); }
-
 private:
+    // A record is begun with at least this much of the file in the window
+    // (when the file has it): far more than any record that can be read.
+    static constexpr std::size_t kLookahead = 64 * 1024;
+
+    // Moves the bytes from the record's start to the window's beginning and
+    // reads more after them, growing the window when they fill half of it.
+    bool Refill();
+
     bool ReadNumber(int32_t& value)
     {
         // Most numbers are one to seven digits right after the "|", maybe
@@ -163,12 +204,12 @@ private:
 
     bool ReadText(std::size_t maxLength, bool unescape, FieldValue& value)
     {
+        value.backslash = nullptr;
         if (pos == end) {
-            // An empty text that meets the end; the sentinel may be gone.
+            // An empty text that meets the end.
             endMet = true;
             value.text = end;
             value.length = 0;
-            *end = '\0';
             return true;
         }
         char* zero = nullptr;
@@ -184,23 +225,32 @@ private:
         }
         if (fieldLength > maxLength)
             return false;
-        // The text is a C string: a zero byte in the field ends it. It stays
-        // in the buffer, ended in place of its closing "|" (or the sentinel).
-        char* const textEnd = zero != nullptr ? zero : p;
-        *textEnd = '\0';
+        // The text is a C string: a zero byte in the field ends it.
+        const char* const textEnd = zero != nullptr ? zero : p;
         value.text = text;
         value.length = static_cast<std::size_t>(textEnd - text);
         // Bytes before the first backslash hold no pair to replace, and the
-        // buffer past the zero byte cannot change the text.
+        // bytes past the zero byte cannot change the text.
         if (unescape && backslash != nullptr && backslash < textEnd)
-            UnescapeNewlines(backslash, static_cast<int32_t>(textEnd - backslash));
+            value.backslash = backslash;
         return true;
     }
 
+    int fd = -1;
+    std::size_t sizeHint = 0;
+    // The window: room for capacity bytes, then kReadPadding more.
     std::unique_ptr<char[]> data;
+    std::size_t capacity = 0;
+    char* recordStart = nullptr;
     char* pos = nullptr;
-    // One past the last byte; the byte there is a "|" that stops every scan.
+    // One past the last byte in view; the byte there is a "|" that stops
+    // every scan.
     char* end = nullptr;
+    // The window holds the rest of the file: no more bytes will come.
+    bool complete = false;
+    // A CR that ended what was read, held back until the next byte tells
+    // whether it starts a CR LF pair; the window ends before it.
+    bool heldCr = false;
     bool endMet = false;
 };
 
@@ -337,27 +387,68 @@ private:
 
 } // namespace detail
 
+namespace detail {
+
+// Copies the record's texts out of the reader's window into texts, one after
+// the other, each zero-terminated and with its line ends unescaped, points
+// the values at the copies and returns the reference of the first.
+template <FieldKind... Kinds> uint32_t KeepTexts(TextStore& texts, FieldValue* values)
+{
+    constexpr std::array<FieldKind, sizeof...(Kinds)> kinds{Kinds...};
+    std::size_t size = 0;
+    for (std::size_t field = 0; field < kinds.size(); ++field) {
+        if (kinds[field] == FieldKind::Name || kinds[field] == FieldKind::Description)
+            size += values[field].length + 1;
+    }
+    uint32_t reference = 0;
+    char* place = texts.Take(size, reference);
+    for (std::size_t field = 0; field < kinds.size(); ++field) {
+        if (kinds[field] != FieldKind::Name && kinds[field] != FieldKind::Description)
+            continue;
+        FieldValue& value = values[field];
+        std::memcpy(place, value.text, value.length);
+        place[value.length] = '\0';
+        if (value.backslash != nullptr) {
+            const auto skipped = static_cast<std::size_t>(value.backslash - value.text);
+            UnescapeNewlines(place + skipped, static_cast<int32_t>(value.length - skipped));
+        }
+        value.text = place;
+        place += value.length + 1;
+    }
+    return reference;
+}
+
+} // namespace detail
+
 template <FieldKind... Kinds, typename AddRecord>
-void ReadCatalogue(FieldLayout<Kinds...>, const char* fileName, TextStore& texts, AddRecord add)
+bool ReadCatalogue(FieldLayout<Kinds...>, const char* fileName, TextStore& texts, AddRecord add)
 {
     detail::FieldReader reader;
     if (!reader.Open(fileName))
-        return;
+        return true;
+    texts.Expect(reader.SizeHint());
     // The first character is the "|" before the first field.
     reader.SkipChar();
     std::array<FieldValue, sizeof...(Kinds)> values{};
-    bool adopted = false;
     while (!reader.AtEnd()) {
-        std::size_t field = 0;
-        // Left to right, stopping at the first field that fails.
-        if (!(reader.template Read<Kinds>(values[field++]) && ...))
-            return;
-        if (!adopted) {
-            texts.Adopt(reader.Release());
-            adopted = true;
+        if (!reader.BeginRecord())
+            return false;
+        bool read = false;
+        for (;;) {
+            std::size_t field = 0;
+            // Left to right, stopping at the first field that fails.
+            read = (reader.template Read<Kinds>(values[field++]) && ...);
+            if (!reader.RecordNeedsMore(read))
+                break;
+            if (!reader.ReadRecordAgain())
+                return false;
         }
-        add(values.data());
+        if (!read)
+            return true;
+        const uint32_t kept = detail::KeepTexts<Kinds...>(texts, values.data());
+        add(values.data(), kept);
     }
+    return true;
 }
 
 template <FieldKind... Kinds, typename FillRecord>

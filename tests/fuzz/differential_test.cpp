@@ -84,4 +84,40 @@ INSTANTIATE_TEST_SUITE_P(
                       Target{"search_reference", differential::CheckSearch, 3000, 200, {}}),
     [](const ::testing::TestParamInfo<Target>& param) { return std::string(param.param.name); });
 
+// The readers take a big file a window at a time (a megabyte, or more for a
+// record that does not fit): files whose last bytes, drawn from the syntax,
+// fall across the first window's end at every offset, and records whose
+// fields outgrow a window, read as the reference reads them.
+TEST(DifferentialLargeFile, RecordsAcrossTheReadersWindowsAgreeWithTheReference)
+{
+    constexpr std::size_t kWindow = std::size_t{1} << 20;
+    // Fields of small numbers read as every layout's fields, so both lists
+    // read records up to the window's end.
+    const auto fieldsUpTo = [](std::size_t length) {
+        std::string file;
+        for (uint32_t k = 0; file.size() + 12 < length; ++k)
+            file += "|" + std::to_string(k % 997 + 1);
+        file += "|";
+        file.resize(length, '7');
+        return file;
+    };
+    std::mt19937 random(777);
+    std::vector<std::string> inputs;
+    for (std::size_t offset = 0; offset < 24; ++offset) {
+        std::string tail(40 + random() % 80, '\0');
+        for (char& c : tail)
+            c = kSyntax[random() % kSyntax.size()];
+        inputs.push_back(fieldsUpTo(kWindow - offset) + tail);
+        // A CR LF pair, a lone CR and a byte 26 on the window's edge.
+        inputs.push_back(fieldsUpTo(kWindow - offset % 3) + "\r\n|5|\r|6|x\\ny\r\n|9\x1a|1|2|3|4|5|");
+    }
+    // A number after a megabyte and a half of white space, and a description
+    // too long by far, each in a record that needs a wider window.
+    inputs.push_back(fieldsUpTo(kWindow / 2) + "|" + std::string(kWindow * 3 / 2, ' ') +
+                     "5|6|7|8|9|a|b|c|d|e|");
+    inputs.push_back(fieldsUpTo(kWindow / 2) + "|" + std::string(kWindow * 2, 'd') + "|1|2|3|4|5|6|7|");
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        EXPECT_EQ(RunCheck(differential::CheckCatalogueReader, inputs[i]), "") << "input " << i;
+}
+
 } // namespace
