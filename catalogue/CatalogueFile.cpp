@@ -44,9 +44,7 @@ private:
 // has kReadPadding bytes more than size, for the scans' sentinel and word reads.
 bool ReadAll(int fd, std::unique_ptr<char[]>& data, std::size_t& size)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     std::size_t capacity = 64 * 1024;
     if (::fstat(fd, &info) == 0 && info.st_size > 0)
         capacity = static_cast<std::size_t>(info.st_size) + 1;

@@ -67,9 +67,7 @@ DurableFile::DurableFile(const char* path, WhenFolderRefuses fallback)
     }
     target_ = ResolvedTarget(path);
 
-    struct stat existing
-    {
-    };
+    struct stat existing = {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
     if (exists) {
         if (S_ISDIR(existing.st_mode)) {
@@ -236,9 +234,7 @@ FileSnapshot::FileSnapshot(const char* path)
     if (path == nullptr || *path == '\0')
         return;
     target_ = ResolvedTarget(path);
-    struct stat existing
-    {
-    };
+    struct stat existing = {};
     if (::stat(target_.c_str(), &existing) != 0) {
         // Nothing to keep; restoring means removing what a save creates.
         usable_ = errno == ENOENT;
