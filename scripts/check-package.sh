@@ -94,7 +94,7 @@ appstreamcli validate --no-net "$dest/share/metainfo/$id.metainfo.xml"
 echo "==> Debian package (dpkg-buildpackage)"
 out="$root/build/deb"
 DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-nocheck} bash scripts/build-deb.sh "$out"
-changes=$(ls "$out"/kestrane_*_*.changes)
+dsc=$(ls "$out"/kestrane_*.dsc)
 deb=$(ls "$out"/kestrane_*_*.deb)
 dpkg-deb -I "$deb" control
 dpkg-deb -c "$deb"
@@ -110,5 +110,5 @@ if [ -n "$known" ] && [ "$(printf '%s\n' "$standards" "$known" | sort -V | tail 
   echo "lintian $(lintian --version | awk '{print $2}') knows Standards-Version up to $known; not judging $standards"
   suppress=(--suppress-tags newer-standards-version)
 fi
-lintian --pedantic --display-info --fail-on error,warning "${suppress[@]}" "$changes"
-echo "lintian --pedantic: no error or warning on $(basename "$changes") (source and binary packages)"
+lintian --pedantic --display-info --fail-on error,warning "${suppress[@]}" "$dsc" "$deb"
+echo "lintian --pedantic: no error or warning on $(basename "$dsc") and $(basename "$deb")"
