@@ -132,6 +132,6 @@ step "README: scripts/test.sh"
 in_chroot bash -c 'cd /src/kestrane && scripts/test.sh'
 
 step "README: the package the tests built, installed and checked with autopkgtest"
-in_chroot bash -c 'cd /src/kestrane && autopkgtest --no-built-binaries build/deb/kestrane_*.deb . -- null'
+in_chroot bash -c 'cd /src/kestrane && autopkgtest --no-built-binaries build/deb/kestrane_*_*.deb ./ -- null'
 
 step "both commands and the package passed on a fresh Debian $release ($suite)"
