@@ -8,9 +8,10 @@ cd "$(dirname "$0")/.."
 
 # Used by scripts/run.sh, scripts/test.sh and the release checks, never by the
 # package's build: the fuzzing compiler and its runtime, the format checker,
-# the virtual display and screenshot tools, and the package checkers.
+# the virtual display and screenshot tools, the package checkers, and mount
+# for the test of the fresh-machine check.
 tools=(
-  build-essential dpkg-dev git curl
+  build-essential dpkg-dev git curl mount
   clang libclang-rt-dev clang-format
   qt6-qpa-plugins xvfb xauth x11-utils imagemagick
   desktop-file-utils appstream lintian file autopkgtest

@@ -11,7 +11,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: the check and this test need root (mounts)"
   exit 77
 fi
-for tool in git findmnt; do
+for tool in git findmnt mount; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
 
