@@ -85,9 +85,7 @@ bool FieldReader::Open(const char* fileName)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::fstat(fd, &info) == 0 && info.st_size > 0)
         sizeHint = static_cast<std::size_t>(info.st_size);
     // A small file is read whole into a window of its size; one that

@@ -66,9 +66,7 @@ std::string ResolvedTarget(const char* path)
 {
     std::string target = path;
     for (int hop = 0; hop < kMaxLinks; ++hop) {
-        struct stat info
-        {
-        };
+        struct stat info = {};
         if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             return target;
         std::string next(PATH_MAX, '\0');
@@ -176,9 +174,7 @@ DurableFile::DurableFile(const char* path, WhenFolderRefuses fallback)
     }
     target_ = ResolvedTarget(path);
 
-    struct stat existing
-    {
-    };
+    struct stat existing = {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
     if (!exists && errno != ENOENT) {
         Fail(errno);
@@ -224,9 +220,7 @@ DurableFile::DurableFile(const char* path, WhenFolderRefuses fallback)
             Fail(errno);
             return;
         }
-        struct stat opened
-        {
-        };
+        struct stat opened = {};
         if (::fstat(fd_, &opened) != 0 || opened.st_dev != existing.st_dev ||
             opened.st_ino != existing.st_ino) {
             ::close(fd_);
@@ -420,9 +414,7 @@ FileSnapshot::FileSnapshot(const char* path)
     if (path == nullptr || *path == '\0')
         return;
     target_ = ResolvedTarget(path);
-    struct stat existing
-    {
-    };
+    struct stat existing = {};
     if (::stat(target_.c_str(), &existing) != 0) {
         // Nothing to keep; restoring means removing what a save creates. A
         // file that cannot be looked at is not taken for an absent one.
@@ -456,9 +448,7 @@ FileSnapshot::FileSnapshot(const char* path)
         to = OpenRetrying(kept_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         error = to >= 0 ? 0 : errno;
     }
-    struct stat opened
-    {
-    };
+    struct stat opened = {};
     const bool copied = from >= 0 && to >= 0 && ::fstat(from, &opened) == 0 && opened.st_dev == device_ &&
                         opened.st_ino == inode_ && CopyInto(from, to, existing.st_mode & 07777);
     if (from >= 0)
@@ -488,9 +478,7 @@ bool FileSnapshot::Restore()
 {
     if (target_.empty())
         return false;
-    struct stat now
-    {
-    };
+    struct stat now = {};
     const bool exists = ::stat(target_.c_str(), &now) == 0;
     if (!existed_) {
         if (!exists)

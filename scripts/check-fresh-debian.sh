@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Release check of README's promise: on a fresh Debian 12 machine the two
-# commands install what they need, build, run and pass. Builds a minimal
+# Release check of README's promise: on a fresh Debian machine the two
+# commands install what they need, build, run and pass, and the Debian
+# package they build installs and passes its autopkgtest. Builds a minimal
 # Debian chroot from the package registry, copies a clean clone of the
 # current commit into it and runs scripts/run.sh (no display there, so its
-# virtual-display screenshot path) and then scripts/test.sh.
-#   usage: sudo scripts/check-fresh-debian.sh [WORK_DIR]
-#   WORK_DIR               where the chroot is made (default: a new folder in /var/tmp)
+# virtual-display screenshot path), scripts/test.sh (which also builds the
+# package with dpkg-buildpackage and checks it with lintian), and then
+# autopkgtest on that package.
+#   usage: sudo scripts/check-fresh-debian.sh [--release 12|13] [WORK_DIR]
+#   --release              the Debian release (default 13, the current stable)
+#   WORK_DIR               where the chroot is made, as WORK_DIR/root (default: a
+#                          new folder in /var/tmp); only what the check made
+#                          there is removed afterwards
 #   KESTRANE_KEEP_CHROOT=1 keep the chroot afterwards (it is removed otherwise)
 #   KESTRANE_FUZZ_SECONDS  passed on to scripts/test.sh
 # Needs root, git and mmdebstrap (apt-get install mmdebstrap) on the host.
@@ -25,25 +31,63 @@ for tool in git mmdebstrap; do
   fi
 done
 
-work=${1:-$(mktemp -d /var/tmp/kestrane-fresh-XXXXXX)}
-mkdir -p "$work"
+release=13
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --release) release=${2:?--release needs 12 or 13}; shift 2 ;;
+    --release=*) release=${1#--release=}; shift ;;
+    -*) echo "check-fresh-debian: unknown option $1" >&2; exit 2 ;;
+    *) break ;;
+  esac
+done
+case "$release" in
+  12) suite=bookworm ;;
+  13) suite=trixie ;;
+  *) echo "check-fresh-debian: release $release is not checked (12 or 13)" >&2; exit 2 ;;
+esac
+
+made_work=false
+if [ -n "${1:-}" ]; then
+  work=$1
+  if [ ! -d "$work" ]; then
+    mkdir -p "$work"
+    made_work=true
+  fi
+else
+  work=$(mktemp -d /var/tmp/kestrane-fresh-XXXXXX)
+  made_work=true
+fi
+work=$(cd "$work" && pwd)
 chroot_dir="$work/root"
 if [ -e "$chroot_dir" ]; then
   echo "check-fresh-debian: $chroot_dir already exists" >&2
   exit 2
 fi
 
+# What is still mounted at or under the chroot, deepest first.
+mounts_under() {
+  findmnt -rn -o TARGET | awk -v root="$1" '$0 == root || index($0, root "/") == 1' | sort -r
+}
+
 mounted=()
 cleanup() {
-  local i
+  local status=$? i
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
     umount -R "${mounted[$i]}" 2>/dev/null || umount -lR "${mounted[$i]}" 2>/dev/null || true
   done
   if [ "${KESTRANE_KEEP_CHROOT:-0}" = "1" ]; then
     echo "check-fresh-debian: chroot kept in $chroot_dir"
+  elif [ -e "$chroot_dir" ] && [ -n "$(mounts_under "$chroot_dir")" ]; then
+    # Deleting through a mount would delete the host's own files.
+    echo "check-fresh-debian: not removing $chroot_dir, still mounted there:" >&2
+    mounts_under "$chroot_dir" >&2
+    status=1
   else
-    rm -rf --one-file-system "$work"
+    # Only what this check made: the chroot, and WORK_DIR when it made that too.
+    rm -rf --one-file-system "$chroot_dir"
+    if $made_work; then rmdir "$work" 2>/dev/null || true; fi
   fi
+  exit "$status"
 }
 trap cleanup EXIT
 
@@ -52,8 +96,8 @@ step() {
   echo "==> [$((SECONDS - started))s] $*"
 }
 
-step "making a minimal Debian 12 chroot in $chroot_dir"
-mmdebstrap --variant=apt bookworm "$chroot_dir"
+step "making a minimal Debian $release ($suite) chroot in $chroot_dir"
+mmdebstrap --variant=apt "$suite" "$chroot_dir"
 
 step "copying a clean clone of $(git -C "$repo" rev-parse --short HEAD)"
 git clone --quiet --no-hardlinks "$repo" "$chroot_dir/src/kestrane"
@@ -87,4 +131,7 @@ fi
 step "README: scripts/test.sh"
 in_chroot bash -c 'cd /src/kestrane && scripts/test.sh'
 
-step "both commands passed on a fresh Debian 12"
+step "README: the package the tests built, installed and checked with autopkgtest"
+in_chroot bash -c 'cd /src/kestrane && autopkgtest --no-built-binaries build/deb/kestrane_*_*.deb ./ -- null'
+
+step "both commands and the package passed on a fresh Debian $release ($suite)"

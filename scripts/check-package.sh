@@ -3,14 +3,18 @@
 # folder: installs it into a temporary DESTDIR and compares the layout with
 # the expected one, starts the installed command in a fresh home and checks
 # the seeding of the working folder, validates the desktop entry and the
-# AppStream metadata, then builds the Debian package and runs lintian on it.
+# AppStream metadata, then builds the Debian source and binary packages with
+# dpkg-buildpackage (scripts/build-deb.sh, into build/deb) and runs lintian
+# on them, pedantic, failing on any error or warning.
 #   scripts/check-package.sh <build folder>
+#   DEB_BUILD_OPTIONS  for the package build (default nocheck: the test
+#                      command has just run the tests)
 set -euo pipefail
 build=$(cd "${1:?usage: check-package.sh <build folder>}" && pwd)
 cd "$(dirname "$0")/.."
 
 id=org.kestrane.Kestrane
-version=$(sed -n 's/^project(Kestrane VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+root=$(pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -19,6 +23,7 @@ DESTDIR="$work/dest" cmake --install "$build" --prefix /usr >/dev/null
 expected="$work/expected"
 {
   echo usr/bin/kestrane
+  echo usr/bin/kestrane-dataserver
   echo usr/libexec/kestrane/kestrane
   for f in systems.dat planets.dat planetpics.dat config.conf start.wav click.wav; do
     echo "usr/share/kestrane/sample/$f"
@@ -33,6 +38,7 @@ expected="$work/expected"
   done
   echo "usr/share/icons/hicolor/scalable/apps/$id.svg"
   echo usr/share/man/man1/kestrane.1.gz
+  echo usr/share/man/man1/kestrane-dataserver.1.gz
   for f in README.md LICENSE copyright changelog.gz; do
     echo "usr/share/doc/kestrane/$f"
   done
@@ -56,8 +62,11 @@ echo "layout as expected: $(wc -l <"$expected") files"
 
 echo "==> the installed command in a fresh home"
 # The program keeps running until its window closes: stop it once started.
+# The caller's choices of working folder are dropped, so that the home is
+# really fresh and the developer's own folder is never touched.
 start_kestrane() {
-  HOME="$work/home" QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$work/runtime" \
+  env -u XDG_DATA_HOME -u KESTRANE_HOME \
+    HOME="$work/home" QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$work/runtime" \
     timeout 3 "$dest/bin/kestrane" >/dev/null 2>&1 || true
 }
 mkdir -m 700 "$work/runtime"
@@ -82,10 +91,24 @@ desktop-file-validate "$dest/share/applications/$id.desktop" | tee "$work/deskto
 echo "desktop-file-validate: no message"
 appstreamcli validate --no-net "$dest/share/metainfo/$id.metainfo.xml"
 
-echo "==> Debian package"
-(cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/kestrane_"$version"_*.deb)
+echo "==> Debian package (dpkg-buildpackage)"
+out="$root/build/deb"
+DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-nocheck} bash scripts/build-deb.sh "$out"
+dsc=$(ls "$out"/kestrane_*.dsc)
+deb=$(ls "$out"/kestrane_*_*.deb)
 dpkg-deb -I "$deb" control
 dpkg-deb -c "$deb"
-lintian --fail-on error "$deb"
-echo "lintian: no error on $(basename "$deb")"
+
+echo "==> lintian"
+suppress=()
+# An older lintian (Debian 12's) does not know the current Standards-Version
+# and would warn that it is newer than any it knows: not a fault of the package.
+standards=$(sed -n 's/^Standards-Version: *//p' debian/control)
+known=$(sed -n 's/.*"version" *: *"\([0-9.]*\)".*/\1/p' /usr/share/lintian/data/debian-policy/releases.json 2>/dev/null |
+  sed 's/\.0$//' | sort -V | tail -n 1)
+if [ -n "$known" ] && [ "$(printf '%s\n' "$standards" "$known" | sort -V | tail -n 1)" != "$known" ]; then
+  echo "lintian $(lintian --version | awk '{print $2}') knows Standards-Version up to $known; not judging $standards"
+  suppress=(--suppress-tags newer-standards-version)
+fi
+lintian --pedantic --display-info --fail-on error,warning "${suppress[@]}" "$dsc" "$deb"
+echo "lintian --pedantic: no error or warning on $(basename "$dsc") and $(basename "$deb")"

@@ -33,8 +33,10 @@ fi
 
 shot="$home/kestrane-screenshot.png"
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  # Qt wants a private runtime folder; one made here goes when the script ends.
   XDG_RUNTIME_DIR=$(mktemp -d)
   export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 fi
 echo "No display found: starting Kestrane on a virtual display (Xvfb) for a screenshot."
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '

@@ -30,10 +30,13 @@ VFile CommunicationError()
 
 void ZOVM_Request::SetUrl(const char* text)
 {
+    // Assigned whole rather than reset and then emplaced: GCC 14 takes the
+    // emplace's own reset for a read of an uninitialised string.
     WebOrExitOnOutOfMemory([&] {
-        url.reset();
         if (text != nullptr)
-            url.emplace(text);
+            url = std::string(text);
+        else
+            url.reset();
     });
 }
 

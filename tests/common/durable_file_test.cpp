@@ -80,9 +80,7 @@ protected:
 
 unsigned ModeOf(const std::string& file)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     return ::stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
