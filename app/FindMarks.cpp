@@ -80,8 +80,8 @@ void PaintFindMarks(QImage& overlay, std::span<const GalaxyPoint> places, const 
     const std::size_t words = (static_cast<std::size_t>(columns) + 63) / 64;
     std::vector<uint64_t> corners(words * static_cast<std::size_t>(rows), 0);
     for (const GalaxyPoint place : places) {
-        const QPoint corner = map.Zoom() == 1 ? QPoint(MapColumn(place.x), MapRow(place.y))
-                                              : map.ScreenPoint(place.x, place.y);
+        const QPoint corner =
+            map.Zoom() == 1 ? QPoint(MapColumn(place.x), MapRow(place.y)) : map.ScreenPoint(place.x, place.y);
         const int column = corner.x() + kMargin;
         const int row = corner.y() + kMargin;
         if (column < 0 || column >= columns || row < 0 || row >= rows)
