@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <cmath>
@@ -209,6 +210,37 @@ private Q_SLOTS:
         QVERIFY(!FindForm->isVisible());
         QCOMPARE(ShownMap(), before);
         QCOMPARE(Form1->GalaxyPicDisp->Picture(), picture);
+    }
+
+    void marksFollowTheMapWhenItZooms()
+    {
+        KestraneRun run(kSystems, kPlanets);
+        OpenFind(Form1);
+        QTest::keyClicks(FindText(), QStringLiteral("korvan"));
+        const QImage atLevelOne = ShownMap();
+
+        // Zoomed in twice around the centre, Korvan (at the origin) stays in
+        // view and its ring goes with its dot; the others leave the picture.
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QTest::keyClick(Form1->Memo1, Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(Form1->Memo1, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(Form1->Map().Zoom(), 4);
+        const QPoint korvan = Form1->Map().ScreenPoint(0, 0);
+        const QImage zoomed = ShownMap();
+        QCOMPARE(zoomed.pixel(korvan.x() + 3, korvan.y()), kFindMarkColour);
+        int marks = 0;
+        for (int y = 0; y < zoomed.height(); ++y)
+            for (int x = 0; x < zoomed.width(); ++x)
+                if (zoomed.pixel(x, y) == kFindMarkColour) {
+                    ++marks;
+                    QVERIFY(std::max(std::abs(x - korvan.x()), std::abs(y - korvan.y())) <= 6);
+                }
+        QVERIFY(marks > 0);
+
+        QTest::keyClick(Form1->Memo1, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(Form1->Map().Zoom(), 1);
+        QCOMPARE(ShownMap(), atLevelOne);
     }
 
     void anOpenWindowSearchesAReloadedCatalogueAtOnce()
