@@ -249,12 +249,12 @@ private Q_SLOTS:
             // The event loop keeps running during the download: the ticks count it.
             int ticks = 0;
             QTimer ticker;
-            QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+            QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ++ticks; });
             ticker.start(10);
             QString progressSeen;
             QTimer canceller;
             if (c.cancel) {
-                QObject::connect(&canceller, &QTimer::timeout, [&] {
+                QObject::connect(&canceller, &QTimer::timeout, &canceller, [&] {
                     auto* progress = Form1->findChild<TUpdateProgress*>();
                     if (progress == nullptr || !progress->isVisible() ||
                         progress->BytesLabel->text().startsWith(QLatin1Char('0')))
