@@ -213,9 +213,13 @@ void SystemSearch::AnswerLetters()
         if (static_cast<std::size_t>(matchCount_) * sizeof(uint32_t) > placeSeen_.size() * sizeof(uint64_t))
             answer.places = placeSeen_;
     }
+    // The results of the letters' searches are not kept: a text that
+    // finds many systems grows them again.
     needle_.clear();
     matchCount_ = 0;
-    places_.clear();
+    matchBuffer_.reset();
+    matchRoom_ = 0;
+    std::vector<GalaxyPoint>().swap(places_);
     std::fill(std::begin(rankEnd_), std::end(rankEnd_), 0);
 }
 
