@@ -376,6 +376,10 @@ void SystemSearch::Find(std::string_view text)
 
 void SystemSearch::Search()
 {
+    for (std::size_t length = 1; length < needleHeads_.size(); ++length) {
+        needleHeads_[length] = 0;
+        std::memcpy(&needleHeads_[length], needle_.data(), std::min(length, needle_.size()));
+    }
     std::fill(best_.begin(), best_.end(), kNoMatch);
     groups_.assign(groupStarts_.size(), Group{});
     splits_.clear();
@@ -498,8 +502,25 @@ void SystemSearch::ScanNames()
 bool SystemSearch::NameEndsWith(int32_t system, std::size_t length) const
 {
     const std::string_view name = FoldedName(system);
-    return name.size() >= length &&
-           std::memcmp(name.data() + name.size() - length, needle_.data(), length) == 0;
+    if (name.size() < length)
+        return false;
+    const char* const end = name.data() + name.size();
+    // Up to eight bytes in one word: the block's eight bytes up to the
+    // name's end, whose top length bytes are the name's own last ones.
+    if (std::endian::native == std::endian::little && length <= 8 && end - names_.data() >= 8) {
+        uint64_t last;
+        std::memcpy(&last, end - 8, sizeof last);
+        return last >> (64 - 8 * length) == needleHeads_[length];
+    }
+    return std::memcmp(end - length, needle_.data(), length) == 0;
+}
+
+bool SystemSearch::NameEndsWithSplit(const Group& state, int32_t system) const
+{
+    for (uint32_t s = 0; s < state.splitCount; ++s)
+        if (NameEndsWith(system, splits_[state.firstSplit + s]))
+            return true;
+    return false;
 }
 
 const SystemSearch::Group& SystemSearch::GroupState(uint32_t group)
@@ -520,8 +541,10 @@ const SystemSearch::Group& SystemSearch::GroupState(uint32_t group)
         // A planet named after its system also matches where the text runs
         // from the end of the system's name into the planet's own bytes.
         if (entry.mark == kAfterName) {
+            // Each length once: planets "I", "II" and "III" give the same ones.
             for (std::size_t j = m > own.size() ? m - own.size() : 1; j < m; ++j)
-                if (own.compare(0, m - j, needle_, j, m - j) == 0)
+                if (own.compare(0, m - j, needle_, j, m - j) == 0 &&
+                    std::find(splits_.begin() + state.firstSplit, splits_.end(), j) == splits_.end())
                     splits_.push_back(static_cast<uint32_t>(j));
         }
         return false;
@@ -541,10 +564,7 @@ bool SystemSearch::PlanetMatches(int32_t system)
     const Group& state = GroupState(group);
     if (state.state != Group::kByNameEnd)
         return state.state == Group::kAlways;
-    for (uint32_t s = 0; s < state.splitCount; ++s)
-        if (NameEndsWith(system, splits_[state.firstSplit + s]))
-            return true;
-    return false;
+    return NameEndsWithSplit(state, system);
 }
 
 void SystemSearch::CollectResults()
@@ -569,10 +589,10 @@ void SystemSearch::CollectResults()
             const uint32_t group = groupOf[i];
             if (group == 0)
                 continue;
-            const uint8_t state = groups_[group].state;
-            const bool planet =
-                state == Group::kAlways ||
-                ((state == Group::kUnknown || state == Group::kByNameEnd) && PlanetMatches(i));
+            const Group& state = groups_[group];
+            const bool planet = state.state == Group::kAlways ||
+                                (state.state == Group::kByNameEnd && NameEndsWithSplit(state, i)) ||
+                                (state.state == Group::kUnknown && PlanetMatches(i));
             if (!planet)
                 continue;
             best[i] = static_cast<uint8_t>(MatchRank::PlanetName);

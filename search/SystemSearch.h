@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -93,6 +94,7 @@ private:
     bool PlanetMatches(int32_t system);
     const Group& GroupState(uint32_t group);
     bool NameEndsWith(int32_t system, std::size_t length) const;
+    bool NameEndsWithSplit(const Group& state, int32_t system) const;
     std::string_view FoldedName(int32_t system) const;
     void CollectResults();
 
@@ -130,6 +132,8 @@ private:
 
     // The search under way.
     std::string needle_;
+    // The text's first 1 to 8 bytes as a number, from the first byte up.
+    std::array<uint64_t, 9> needleHeads_ = {};
     std::vector<uint8_t> best_;
     std::vector<Group> groups_;
     std::vector<uint32_t> splits_;
