@@ -197,19 +197,29 @@ void SystemSearch::AnswerLetters()
         LetterAnswer& answer = letters_[letter];
         answer.kept = true;
         std::copy(std::begin(rankEnd_), std::end(rankEnd_), std::begin(answer.rankEnd));
-        int32_t k = 0;
-        for (int r = 0; r < kMatchRanks; ++r) {
-            int32_t previous = -1;
-            for (; k < rankEnd_[r]; ++k) {
-                const int32_t i = matchBuffer_[static_cast<std::size_t>(k)];
-                auto gap = static_cast<uint32_t>(i - previous - 1);
-                for (; gap >= 0x80; gap >>= 7)
-                    answer.gaps.push_back(static_cast<uint8_t>(gap | 0x80));
-                answer.gaps.push_back(static_cast<uint8_t>(gap));
-                previous = i;
+        // Measured first and then written, so that no grown and dropped
+        // copies are left behind in the heap.
+        const auto encode = [&](uint8_t* out) {
+            std::size_t bytes = 0;
+            int32_t k = 0;
+            for (int r = 0; r < kMatchRanks; ++r) {
+                int32_t previous = -1;
+                for (; k < rankEnd_[r]; ++k) {
+                    const int32_t i = matchBuffer_[static_cast<std::size_t>(k)];
+                    auto gap = static_cast<uint32_t>(i - previous - 1);
+                    for (; gap >= 0x80; gap >>= 7, ++bytes)
+                        if (out != nullptr)
+                            out[bytes] = static_cast<uint8_t>(gap | 0x80);
+                    if (out != nullptr)
+                        out[bytes] = static_cast<uint8_t>(gap);
+                    ++bytes;
+                    previous = i;
+                }
             }
-        }
-        answer.gaps.shrink_to_fit();
+            return bytes;
+        };
+        answer.gaps.resize(encode(nullptr));
+        encode(answer.gaps.data());
         if (static_cast<std::size_t>(matchCount_) * sizeof(uint32_t) > placeSeen_.size() * sizeof(uint64_t))
             answer.places = placeSeen_;
     }
