@@ -212,7 +212,7 @@ void BM_SearchFind(benchmark::State& state)
     state.counters["found"] = search.MatchCount();
     state.SetLabel(text);
 }
-BENCHMARK(BM_SearchFind)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFind)->DenseRange(0, 15)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

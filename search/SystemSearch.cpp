@@ -29,6 +29,8 @@ namespace {
 constexpr uint8_t kNoMatch = 0xFF;
 constexpr std::size_t kPadding = 16;
 constexpr std::size_t kFewGroups = 64;
+// A one-letter text that finds at least this share of the systems keeps its answer.
+constexpr std::size_t kKeptLetterShare = 4;
 
 // Set bits of a sixteen-bit mask. std::popcount becomes a library call where
 // the compiler may not assume the processor's instruction, once a candidate.
@@ -118,6 +120,19 @@ struct SystemSearch::Group
     uint32_t splitCount = 0;
 };
 
+// A one-letter text's results: rankEnd as for a search, the results in
+// order as gaps, each the distance from the result before in its rank less
+// one (from -1 for a rank's first), seven bits a byte, low bits first, the
+// top bit set on every byte but a number's last; and the set of places seen,
+// when it is smaller than the results' own places would be to look up.
+struct SystemSearch::LetterAnswer
+{
+    bool kept = false;
+    int32_t rankEnd[kMatchRanks] = {};
+    std::vector<uint8_t> gaps;
+    std::vector<uint64_t> places;
+};
+
 SystemSearch::SystemSearch() = default;
 SystemSearch::~SystemSearch() = default;
 
@@ -140,6 +155,9 @@ void SystemSearch::Clear()
     std::vector<GalaxyPoint>().swap(places_);
     std::fill(std::begin(rankEnd_), std::end(rankEnd_), 0);
     needle_.clear();
+    recalling_ = nullptr;
+    std::vector<LetterAnswer>().swap(letters_);
+    std::vector<int32_t>().swap(recalled_);
 }
 
 void SystemSearch::Build(const CSystem_List& systems, const CPlanet_List& planets)
@@ -150,8 +168,69 @@ void SystemSearch::Build(const CSystem_List& systems, const CPlanet_List& planet
         GroupPlanets(systems, planets);
         best_.assign(cells_.size(), kNoMatch);
         placeSeen_.assign(kCells / 64, 0);
+        AnswerLetters();
     });
     systems_ = &systems;
+}
+
+void SystemSearch::AnswerLetters()
+{
+    // Only a byte found in a name or a planet's name finds anything, and a
+    // blank alone is no text.
+    std::array<bool, 256> occurs{};
+    for (const char c : names_)
+        occurs[static_cast<unsigned char>(c)] = true;
+    for (const char c : groupText_)
+        occurs[static_cast<unsigned char>(foldtext::Fold(c))] = true;
+    // A letter that finds fewer than this is searched as fast as it is
+    // recalled, and not worth its memory.
+    const auto worthKeeping = std::max<int32_t>(1, static_cast<int32_t>(cells_.size() / kKeptLetterShare));
+    letters_.assign(256, LetterAnswer{});
+    for (std::size_t letter = 1; letter < 256; ++letter) {
+        needle_.assign(1, static_cast<char>(letter));
+        if (!occurs[letter] || foldtext::FoldedNeedle(needle_) != needle_)
+            continue;
+        places_.clear();
+        Search();
+        if (matchCount_ < worthKeeping)
+            continue;
+        LetterAnswer& answer = letters_[letter];
+        answer.kept = true;
+        std::copy(std::begin(rankEnd_), std::end(rankEnd_), std::begin(answer.rankEnd));
+        // Measured first and then written, so that no grown and dropped
+        // copies are left behind in the heap.
+        const auto encode = [&](uint8_t* out) {
+            std::size_t bytes = 0;
+            int32_t k = 0;
+            for (int r = 0; r < kMatchRanks; ++r) {
+                int32_t previous = -1;
+                for (; k < rankEnd_[r]; ++k) {
+                    const int32_t i = matchBuffer_[static_cast<std::size_t>(k)];
+                    auto gap = static_cast<uint32_t>(i - previous - 1);
+                    for (; gap >= 0x80; gap >>= 7, ++bytes)
+                        if (out != nullptr)
+                            out[bytes] = static_cast<uint8_t>(gap | 0x80);
+                    if (out != nullptr)
+                        out[bytes] = static_cast<uint8_t>(gap);
+                    ++bytes;
+                    previous = i;
+                }
+            }
+            return bytes;
+        };
+        answer.gaps.resize(encode(nullptr));
+        encode(answer.gaps.data());
+        if (static_cast<std::size_t>(matchCount_) * sizeof(uint32_t) > placeSeen_.size() * sizeof(uint64_t))
+            answer.places = placeSeen_;
+    }
+    // The results of the letters' searches are not kept: a text that
+    // finds many systems grows them again.
+    needle_.clear();
+    matchCount_ = 0;
+    matchBuffer_.reset();
+    matchRoom_ = 0;
+    std::vector<GalaxyPoint>().swap(places_);
+    std::fill(std::begin(rankEnd_), std::end(rankEnd_), 0);
 }
 
 void SystemSearch::FoldNames(const CSystem_List& systems)
@@ -290,18 +369,90 @@ std::string_view SystemSearch::FoldedName(int32_t system) const
 void SystemSearch::Find(std::string_view text)
 {
     needle_ = foldtext::FoldedNeedle(text);
+    recalling_ = nullptr;
     matchCount_ = 0;
     places_.clear();
     std::fill(std::begin(rankEnd_), std::end(rankEnd_), 0);
     if (!IsBuilt() || needle_.empty() || needle_.find('\0') != std::string::npos)
         return;
     OrExitOnOutOfMemory([&] {
-        std::fill(best_.begin(), best_.end(), kNoMatch);
-        groups_.assign(groupStarts_.size(), Group{});
-        splits_.clear();
-        ScanNames();
-        CollectResults();
+        const auto letter = static_cast<unsigned char>(needle_.front());
+        if (needle_.size() == 1 && letter < letters_.size() && letters_[letter].kept)
+            RecallLetter(letters_[letter]);
+        else
+            Search();
     });
+}
+
+void SystemSearch::Search()
+{
+    for (std::size_t length = 1; length < needleHeads_.size(); ++length) {
+        needleHeads_[length] = 0;
+        std::memcpy(&needleHeads_[length], needle_.data(), std::min(length, needle_.size()));
+    }
+    std::fill(best_.begin(), best_.end(), kNoMatch);
+    groups_.assign(groupStarts_.size(), Group{});
+    splits_.clear();
+    ScanNames();
+    CollectResults();
+}
+
+void SystemSearch::RecallLetter(const LetterAnswer& answer)
+{
+    std::copy(std::begin(answer.rankEnd), std::end(answer.rankEnd), std::begin(rankEnd_));
+    matchCount_ = rankEnd_[kMatchRanks - 1];
+    recalling_ = &answer;
+    recalled_.clear();
+    recallByte_ = 0;
+    recallRank_ = 0;
+    recallPrevious_ = -1;
+    if (!answer.places.empty()) {
+        PlacesFromSeen(answer.places.data(), static_cast<std::size_t>(matchCount_));
+        return;
+    }
+    std::fill(placeSeen_.begin(), placeSeen_.end(), 0);
+    uint64_t* const seen = placeSeen_.data();
+    for (int32_t k = 0; k < matchCount_; ++k) {
+        const uint32_t cell = cells_[static_cast<std::size_t>(Recalled(k))];
+        seen[cell / 64] |= uint64_t{1} << (cell % 64);
+    }
+    PlacesFromSeen(seen, static_cast<std::size_t>(matchCount_));
+}
+
+int32_t SystemSearch::Recalled(int32_t k) const
+{
+    const uint8_t* const gaps = recalling_->gaps.data();
+    while (recalled_.size() <= static_cast<std::size_t>(k)) {
+        const auto at = static_cast<int32_t>(recalled_.size());
+        while (at >= rankEnd_[recallRank_]) {
+            ++recallRank_;
+            recallPrevious_ = -1;
+        }
+        uint32_t gap = 0;
+        for (int shift = 0;; shift += 7) {
+            const uint8_t byte = gaps[recallByte_++];
+            gap |= static_cast<uint32_t>(byte & 0x7F) << shift;
+            if ((byte & 0x80) == 0)
+                break;
+        }
+        recallPrevious_ += static_cast<int32_t>(gap) + 1;
+        recalled_.push_back(recallPrevious_);
+    }
+    return recalled_[static_cast<std::size_t>(k)];
+}
+
+void SystemSearch::PlacesFromSeen(const uint64_t* seen, std::size_t total)
+{
+    // Reserved for exactly the places: a one-letter text finds a million
+    // systems on fewer places.
+    std::size_t count = 0;
+    for (std::size_t w = 0; w < kCells / 64; ++w)
+        count += static_cast<std::size_t>(std::popcount(seen[w]));
+    places_.reserve(std::min(count, total));
+    for (std::size_t w = 0; w < kCells / 64; ++w)
+        for (uint64_t bits = seen[w]; bits != 0; bits &= bits - 1)
+            places_.push_back(
+                CellPlace(static_cast<uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)))));
 }
 
 void SystemSearch::ScanNames()
@@ -361,8 +512,25 @@ void SystemSearch::ScanNames()
 bool SystemSearch::NameEndsWith(int32_t system, std::size_t length) const
 {
     const std::string_view name = FoldedName(system);
-    return name.size() >= length &&
-           std::memcmp(name.data() + name.size() - length, needle_.data(), length) == 0;
+    if (name.size() < length)
+        return false;
+    const char* const end = name.data() + name.size();
+    // Up to eight bytes in one word: the block's eight bytes up to the
+    // name's end, whose top length bytes are the name's own last ones.
+    if (std::endian::native == std::endian::little && length <= 8 && end - names_.data() >= 8) {
+        uint64_t last;
+        std::memcpy(&last, end - 8, sizeof last);
+        return last >> (64 - 8 * length) == needleHeads_[length];
+    }
+    return std::memcmp(end - length, needle_.data(), length) == 0;
+}
+
+bool SystemSearch::NameEndsWithSplit(const Group& state, int32_t system) const
+{
+    for (uint32_t s = 0; s < state.splitCount; ++s)
+        if (NameEndsWith(system, splits_[state.firstSplit + s]))
+            return true;
+    return false;
 }
 
 const SystemSearch::Group& SystemSearch::GroupState(uint32_t group)
@@ -383,8 +551,10 @@ const SystemSearch::Group& SystemSearch::GroupState(uint32_t group)
         // A planet named after its system also matches where the text runs
         // from the end of the system's name into the planet's own bytes.
         if (entry.mark == kAfterName) {
+            // Each length once: planets "I", "II" and "III" give the same ones.
             for (std::size_t j = m > own.size() ? m - own.size() : 1; j < m; ++j)
-                if (own.compare(0, m - j, needle_, j, m - j) == 0)
+                if (own.compare(0, m - j, needle_, j, m - j) == 0 &&
+                    std::find(splits_.begin() + state.firstSplit, splits_.end(), j) == splits_.end())
                     splits_.push_back(static_cast<uint32_t>(j));
         }
         return false;
@@ -404,10 +574,7 @@ bool SystemSearch::PlanetMatches(int32_t system)
     const Group& state = GroupState(group);
     if (state.state != Group::kByNameEnd)
         return state.state == Group::kAlways;
-    for (uint32_t s = 0; s < state.splitCount; ++s)
-        if (NameEndsWith(system, splits_[state.firstSplit + s]))
-            return true;
-    return false;
+    return NameEndsWithSplit(state, system);
 }
 
 void SystemSearch::CollectResults()
@@ -432,10 +599,10 @@ void SystemSearch::CollectResults()
             const uint32_t group = groupOf[i];
             if (group == 0)
                 continue;
-            const uint8_t state = groups_[group].state;
-            const bool planet =
-                state == Group::kAlways ||
-                ((state == Group::kUnknown || state == Group::kByNameEnd) && PlanetMatches(i));
+            const Group& state = groups_[group];
+            const bool planet = state.state == Group::kAlways ||
+                                (state.state == Group::kByNameEnd && NameEndsWithSplit(state, i)) ||
+                                (state.state == Group::kUnknown && PlanetMatches(i));
             if (!planet)
                 continue;
             best[i] = static_cast<uint8_t>(MatchRank::PlanetName);
@@ -476,11 +643,7 @@ void SystemSearch::CollectResults()
         const uint32_t cell = cells_[static_cast<std::size_t>(i)];
         seen[cell / 64] |= uint64_t{1} << (cell % 64);
     }
-    places_.reserve(std::min<std::size_t>(static_cast<std::size_t>(total), kCells));
-    for (std::size_t w = 0; w < placeSeen_.size(); ++w)
-        for (uint64_t bits = seen[w]; bits != 0; bits &= bits - 1)
-            places_.push_back(
-                CellPlace(static_cast<uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)))));
+    PlacesFromSeen(seen, static_cast<std::size_t>(total));
 }
 
 MatchRank SystemSearch::RankAt(int32_t k) const
@@ -525,10 +688,13 @@ std::string SystemSearch::PlanetNameAt(int32_t k) const
 
 std::size_t SystemSearch::MemoryBytes() const
 {
+    std::size_t letters = letters_.capacity() * sizeof(LetterAnswer) + recalled_.capacity() * sizeof(int32_t);
+    for (const LetterAnswer& answer : letters_)
+        letters += answer.gaps.capacity() + answer.places.capacity() * sizeof(uint64_t);
     return names_.capacity() + starts_.capacity() * sizeof(uint32_t) + cells_.capacity() * sizeof(uint32_t) +
            groupOf_.capacity() * sizeof(uint32_t) + groupText_.capacity() +
            groupStarts_.capacity() * sizeof(uint32_t) + best_.capacity() +
            groups_.capacity() * sizeof(Group) + splits_.capacity() * sizeof(uint32_t) +
            placeSeen_.capacity() * sizeof(uint64_t) + matchRoom_ * sizeof(int32_t) +
-           places_.capacity() * sizeof(GalaxyPoint) + needle_.capacity();
+           places_.capacity() * sizeof(GalaxyPoint) + needle_.capacity() + letters;
 }

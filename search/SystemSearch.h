@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -63,7 +64,10 @@ public:
 
     int32_t MatchCount() const { return matchCount_; }
     // The position in the systems list of result k (0 <= k < MatchCount()).
-    int32_t MatchAt(int32_t k) const { return matchBuffer_[static_cast<std::size_t>(k)]; }
+    int32_t MatchAt(int32_t k) const
+    {
+        return recalling_ == nullptr ? matchBuffer_[static_cast<std::size_t>(k)] : Recalled(k);
+    }
     MatchRank RankAt(int32_t k) const;
     // For a planet match, the name of the first planet of the system, in
     // catalogue order, whose name holds the text; empty for other ranks.
@@ -76,6 +80,13 @@ public:
 
 private:
     struct Group;
+    struct LetterAnswer;
+
+    void AnswerLetters();
+    void Search();
+    void RecallLetter(const LetterAnswer& answer);
+    int32_t Recalled(int32_t k) const;
+    void PlacesFromSeen(const uint64_t* seen, std::size_t total);
 
     void FoldNames(const CSystem_List& systems);
     void GroupPlanets(const CSystem_List& systems, const CPlanet_List& planets);
@@ -83,6 +94,7 @@ private:
     bool PlanetMatches(int32_t system);
     const Group& GroupState(uint32_t group);
     bool NameEndsWith(int32_t system, std::size_t length) const;
+    bool NameEndsWithSplit(const Group& state, int32_t system) const;
     std::string_view FoldedName(int32_t system) const;
     void CollectResults();
 
@@ -103,8 +115,25 @@ private:
     std::vector<char> groupText_;
     std::vector<uint32_t> groupStarts_;
 
+    // The answers to the one-letter texts that find a good part of the
+    // galaxy, worked out as the index is built: the first key a player types
+    // is often one of them, and its search would cost most of a frame. Each
+    // is the ranked results as gaps between positions in the list, a byte or
+    // two apiece, and the places seen. By letter byte; empty when not kept.
+    std::vector<LetterAnswer> letters_;
+    // The answer the current text reads its results from, or none; its
+    // results are decoded into recalled_ as they are asked for (the window
+    // lists only the first few thousand).
+    const LetterAnswer* recalling_ = nullptr;
+    mutable std::vector<int32_t> recalled_;
+    mutable std::size_t recallByte_ = 0;
+    mutable int recallRank_ = 0;
+    mutable int32_t recallPrevious_ = -1;
+
     // The search under way.
     std::string needle_;
+    // The text's first 1 to 8 bytes as a number, from the first byte up.
+    std::array<uint64_t, 9> needleHeads_ = {};
     std::vector<uint8_t> best_;
     std::vector<Group> groups_;
     std::vector<uint32_t> splits_;

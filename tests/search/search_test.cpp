@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -147,6 +149,73 @@ TEST(SystemSearch, givesEachPlaceOfTheMatchesOnce)
     EXPECT_EQ(places, (std::vector<std::pair<int, int>>{{-10, 10}, {10, 10}}));
     search.Find("");
     EXPECT_TRUE(search.MatchPlaces().empty());
+}
+
+// One-letter texts on a galaxy large enough for many of them to find most
+// systems, against a plain scan of the names.
+TEST(SystemSearch, findsEveryOneLetterTextAsAPlainScanDoes)
+{
+    constexpr int32_t kCount = 50000;
+    const std::string letters = "aaeeiioouubcdklmnrstvz";
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    CSystem_List systems;
+    CPlanet_List planets;
+    std::vector<std::string> planetNames(kCount + 1);
+    for (int32_t id = 1; id <= kCount; ++id) {
+        std::string name;
+        for (uint32_t words = 1 + next(3); words > 0; --words) {
+            if (!name.empty())
+                name += next(4) == 0 ? "-" : " ";
+            for (uint32_t length = 1 + next(6); length > 0; --length)
+                name += letters[next(static_cast<uint32_t>(letters.size()))];
+        }
+        systems.Add(id, name.c_str(), "", static_cast<int16_t>(next(200)) - 100,
+                    static_cast<int16_t>(next(200)) - 100);
+        // Planets named after their system, and now and then one of its own.
+        planetNames[static_cast<std::size_t>(id)] = next(7) == 0 ? "moon" : name + " i";
+        planets.Add(id, planetNames[static_cast<std::size_t>(id)].c_str(), "", 0, 0, id, 0);
+    }
+    systems.SortByName();
+    SystemSearch search;
+    search.Build(systems, planets);
+
+    for (const char letter : std::string("aeioubkzqx")) {
+        std::vector<std::pair<int, int32_t>> expected;
+        std::set<std::pair<int, int>> expectedPlaces;
+        for (int32_t i = 0; i < systems.GetCount(); ++i) {
+            const std::string name = systems.GetName(i);
+            int rank = -1;
+            for (std::size_t at = name.find(letter); at != std::string::npos && rank != 0;
+                 at = name.find(letter, at + 1)) {
+                const int here = name.size() == 1 ? 0 : at == 0 ? 1 : std::isalpha(name[at - 1]) ? 3 : 2;
+                rank = rank == -1 ? here : std::min(rank, here);
+            }
+            if (rank == -1 &&
+                planetNames[static_cast<std::size_t>(systems.GetId(i))].find(letter) != std::string::npos)
+                rank = 4;
+            if (rank == -1)
+                continue;
+            expected.emplace_back(rank, i);
+            expectedPlaces.emplace(systems.GetX(i), systems.GetY(i));
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+
+        search.Find(std::string(1, letter));
+        std::vector<std::pair<int, int32_t>> found;
+        for (int32_t k = 0; k < search.MatchCount(); ++k)
+            found.emplace_back(static_cast<int>(search.RankAt(k)), search.MatchAt(k));
+        EXPECT_EQ(found, expected) << letter;
+        std::set<std::pair<int, int>> places;
+        for (const GalaxyPoint place : search.MatchPlaces())
+            places.emplace(place.x, place.y);
+        EXPECT_EQ(places, expectedPlaces) << letter;
+        EXPECT_EQ(places.size(), search.MatchPlaces().size()) << letter;
+    }
 }
 
 } // namespace
