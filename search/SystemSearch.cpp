@@ -465,8 +465,11 @@ void SystemSearch::ScanNames()
     // name, before it: counted as the scan goes, so that the scan never reads
     // where names start.
     // Inlined into both loops: in a one-letter search it runs for most bytes.
-    const auto visit = [&](std::size_t pos, std::size_t record) __attribute__((always_inline))
-    {
+    // (clang-format 14 and 19 disagree on where an attributed lambda's brace
+    // goes; this line keeps the one form.)
+    // clang-format off
+    const auto visit = [&](std::size_t pos, std::size_t record) __attribute__((always_inline)) {
+        // clang-format on
         if (pos + m > size || (m > 2 && std::memcmp(block + pos + 1, needle_.data() + 1, m - 2) != 0))
             return;
         uint8_t rank;

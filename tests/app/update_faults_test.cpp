@@ -379,9 +379,7 @@ private Q_SLOTS:
                  qPrintable(QDir::currentPath()));
         const QStringList listing =
             QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        struct statvfs before
-        {
-        };
+        struct statvfs before = {};
         QCOMPARE(::statvfs(".", &before), 0);
         const qsizetype reportsBefore = run->Reports().texts.size();
 
@@ -397,9 +395,7 @@ private Q_SLOTS:
         QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat")), kLocalSystems);
         QCOMPARE(testsupport::ReadFile(QStringLiteral("planets.dat")), kLocalPlanets);
         QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), listing);
-        struct statvfs after
-        {
-        };
+        struct statvfs after = {};
         QCOMPARE(::statvfs(".", &after), 0);
         QCOMPARE(after.f_bfree, before.f_bfree);
         QCOMPARE(after.f_ffree, before.f_ffree);
