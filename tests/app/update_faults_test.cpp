@@ -408,7 +408,7 @@ private Q_SLOTS:
                                                                   "\r\n");
         QCOMPARE(::statvfs(".", &before), 0);
         QTimer canceller;
-        QObject::connect(&canceller, &QTimer::timeout, [&] {
+        QObject::connect(&canceller, &QTimer::timeout, &canceller, [&] {
             auto* progress = Form1->findChild<TUpdateProgress*>();
             if (progress != nullptr && progress->isVisible() &&
                 progress->CatalogueLabel->text().contains(QStringLiteral("planets")))
