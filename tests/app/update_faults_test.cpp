@@ -32,6 +32,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 using webtest::Fault;
 
 const QByteArray kLocalSystems = "|1|0|0|Home|Local one|";
@@ -280,7 +286,10 @@ private Q_SLOTS:
                 const int64_t added = StatusBytes("VmHWM:") - inUseBefore;
                 qInfo("%s: the update added %lld kB at its peak", c.name,
                       static_cast<long long>(added / 1024));
-                QVERIFY2(added < c.memoryBound, qPrintable(context + ": " + QString::number(added)));
+                // AddressSanitizer keeps freed blocks in quarantine and pads
+                // every block, so the peak says nothing of the update there.
+                if (!kUnderAddressSanitizer)
+                    QVERIFY2(added < c.memoryBound, qPrintable(context + ": " + QString::number(added)));
             }
 
             const QStringList reports = run.Reports().texts.mid(reportsBefore);

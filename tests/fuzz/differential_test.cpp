@@ -103,7 +103,14 @@ TEST(DifferentialLargeFile, RecordsAcrossTheReadersWindowsAgreeWithTheReference)
     };
     std::mt19937 random(777);
     std::vector<std::string> inputs;
-    for (std::size_t offset = 0; offset < 24; ++offset) {
+    // Under AddressSanitizer every fourth offset: the reference reader is
+    // slow there, and each offset of 0, 1 and 2 modulo 3 still comes up.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr std::size_t kOffsetStep = 4;
+#else
+    constexpr std::size_t kOffsetStep = 1;
+#endif
+    for (std::size_t offset = 0; offset < 24; offset += kOffsetStep) {
         std::string tail(40 + random() % 80, '\0');
         for (char& c : tail)
             c = kSyntax[random() % kSyntax.size()];
