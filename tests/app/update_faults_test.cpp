@@ -81,19 +81,9 @@ std::string GzipOfPieces(const std::string& piece, std::size_t count, const std:
     plain.reserve(start.size() + piece.size() * count);
     for (std::size_t i = 0; i < count; ++i)
         plain += piece;
-    z_stream stream{};
-    // Window bits 15 + 16: a gzip wrapper with no name and no time stamp.
-    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return {};
-    std::string out(deflateBound(&stream, plain.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(plain.data());
-    stream.avail_in = static_cast<uInt>(plain.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return result == Z_STREAM_END ? out : std::string();
+    webtest::MemberShape fast;
+    fast.level = Z_BEST_SPEED;
+    return webtest::Member(plain, fast);
 }
 
 // A figure of /proc/self/status, in bytes.
