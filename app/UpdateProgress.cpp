@@ -2,6 +2,7 @@
 
 #include "ui_UpdateProgress.h"
 
+#include "common/IntToDecimal.h"
 #include "platform/Placement.h"
 
 #include <QCoreApplication>

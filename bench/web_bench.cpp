@@ -13,6 +13,7 @@
 
 #include "bench/BenchCatalogue.h"
 #include "platform/net/HttpGet.h"
+#include "tests/web/DefaultCalls.h"
 #include "tests/web/FaultServer.h"
 #include "tools/dataserver/DataServer.h"
 #include "web/Gzip.h"
@@ -292,9 +293,9 @@ double RunHttpGet(benchmark::State& state)
 {
     const std::string url = TheServer().Url();
     const auto start = std::chrono::steady_clock::now();
-    const HttpGetResult result = HttpGet(url.c_str());
+    const HttpGetResult result = HttpGet(url.c_str(), TransferLimits{.maxAnswerBytes = INT32_MAX});
     const double seconds = Since(start);
-    if (result.end != HttpGetEnd::Complete || result.size != static_cast<int64_t>(TheData().gzip.size()))
+    if (result.end != TransferEnd::Complete || result.size != static_cast<int64_t>(TheData().gzip.size()))
         state.SkipWithError("incomplete body");
     return seconds;
 }

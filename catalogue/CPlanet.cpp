@@ -1,7 +1,7 @@
 #include "catalogue/CPlanet.h"
 
 #include "catalogue/CatalogueFile.h"
-#include "catalogue/OutOfMemory.h"
+#include "common/OutOfMemory.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "catalogue/CatalogueFile.h"
 #include "catalogue/NameOrder.h"
-#include "catalogue/OutOfMemory.h"
+#include "common/OutOfMemory.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "catalogue/CatalogueFile.h"
 
-#include "catalogue/OutOfMemory.h"
+#include "common/OutOfMemory.h"
 #include "common/IntToDecimal.h"
 #include "common/ReadNumber.h"
 
@@ -47,7 +47,8 @@ std::unique_ptr<char[]> CopyText(const char* text)
     if (text == nullptr)
         return nullptr;
     const std::size_t length = std::strlen(text);
-    auto copy = OrExitOnOutOfMemory([&] { return std::make_unique_for_overwrite<char[]>(length + 1); });
+    auto copy = ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>(
+        [&] { return std::make_unique_for_overwrite<char[]>(length + 1); });
     std::memcpy(copy.get(), text, length + 1);
     return copy;
 }
@@ -91,7 +92,8 @@ bool FieldReader::Open(const char* fileName)
     // A small file is read whole into a window of its size; one that
     // reports no size starts small, and the window grows as it needs.
     capacity = sizeHint == 0 ? kUnknownSizeWindow : std::min(sizeHint + 1, kWindowSize);
-    OrExitOnOutOfMemory([&] { data = std::make_unique_for_overwrite<char[]>(capacity + kReadPadding); });
+    ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>(
+        [&] { data = std::make_unique_for_overwrite<char[]>(capacity + kReadPadding); });
     pos = data.get();
     end = pos;
     recordStart = pos;
@@ -108,7 +110,7 @@ bool FieldReader::Refill()
     const auto offset = static_cast<std::size_t>(pos - recordStart);
     if (kept + 1 > capacity / 2) {
         const std::size_t grown = capacity * 2;
-        OrExitOnOutOfMemory([&] {
+        ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>([&] {
             auto bigger = std::make_unique_for_overwrite<char[]>(grown + kReadPadding);
             std::memcpy(bigger.get(), recordStart, kept);
             data = std::move(bigger);
@@ -176,7 +178,7 @@ bool FieldReader::ReadNumberSlowly(int32_t& value)
 
 FieldWriter::FieldWriter(const char* fileName)
 {
-    OrExitOnOutOfMemory([&] {
+    ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>([&] {
         file.emplace(fileName);
         if (file->IsOpen())
             buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/HugePages.h"
-#include "catalogue/OutOfMemory.h"
+#include "common/OutOfMemory.h"
 
 #include <algorithm>
 #include <array>
@@ -11,13 +11,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-
-// Names compare byte by byte as unsigned values, a beginning before the longer
-// name (strcmp's order). An absent name ranks as the empty one.
-inline int CompareNames(const char* a, const char* b)
-{
-    return std::strcmp(a != nullptr ? a : "", b != nullptr ? b : "");
-}
 
 // The first eight bytes of a name as a number that orders like the bytes
 // (zero-padded past the end, so a beginning sorts before the longer name).
@@ -62,7 +55,7 @@ inline constexpr uint32_t kStartsName = uint32_t{1} << 31;
 template <typename T> std::unique_ptr<T[]> Unset(std::size_t n)
 {
     std::unique_ptr<T[]> values;
-    OrExitOnOutOfMemory([&] { values = std::make_unique_for_overwrite<T[]>(n); });
+    ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>([&] { values = std::make_unique_for_overwrite<T[]>(n); });
     AdviseHugePages(values.get(), n * sizeof(T));
     return values;
 }
@@ -89,7 +82,8 @@ inline void SortByPrefix(Entry* entries, std::size_t count, Entry* scratch)
     constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
     constexpr unsigned kPasses = (64 + kDigitBits - 1) / kDigitBits;
     std::vector<std::array<uint32_t, kBuckets>> counts;
-    OrExitOnOutOfMemory([&] { counts.assign(kPasses, std::array<uint32_t, kBuckets>{}); });
+    ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>(
+        [&] { counts.assign(kPasses, std::array<uint32_t, kBuckets>{}); });
     for (std::size_t k = 0; k < count; ++k) {
         const uint64_t prefix = entries[k].Prefix();
         for (unsigned pass = 0; pass < kPasses; ++pass)
@@ -135,8 +129,10 @@ void SortByName(Entry* entries, std::size_t count, Entry* scratch, uint64_t* tai
             while (end < last && entries[end].high == entries[k].high && entries[end].low == entries[k].low)
                 ++end;
             entries[k].position |= kStartsName;
-            if (end - k > 1 && entries[k].NameGoesOn())
-                OrExitOnOutOfMemory([&] { runs.push_back(Run{k, end, depth + 8}); });
+            if (end - k > 1 && entries[k].NameGoesOn()) {
+                const Run run{k, end, depth + 8};
+                ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>([&] { runs.push_back(run); });
+            }
             k = end;
         }
     };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/OutOfMemory.h"
+#include "common/OutOfMemory.h"
 
 #include <cstddef>
 #include <memory>
@@ -28,7 +28,7 @@ public:
     void push_back(const Record& record)
     {
         if (count == blocks.size() * kBlockSize) {
-            OrExitOnOutOfMemory(
+            ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>(
                 [&] { blocks.push_back(std::make_unique_for_overwrite<Record[]>(kBlockSize)); });
         }
         (*this)[count] = record;

@@ -1,7 +1,7 @@
 #include "catalogue/TextStore.h"
 
 #include "catalogue/HugePages.h"
-#include "catalogue/OutOfMemory.h"
+#include "common/OutOfMemory.h"
 
 #include <cstring>
 #include <new>
@@ -10,7 +10,7 @@ void TextStore::StartBlock(std::size_t size)
 {
     // Whole slots; the pages a list never fills are never touched.
     const std::size_t slotCount = size / kSlotSize + 1;
-    OrExitOnOutOfMemory([&] {
+    ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>([&] {
         // Texts beyond what the references can reach count as memory run out.
         if (slotCount > kSlots - slotsUsed)
             throw std::bad_alloc();

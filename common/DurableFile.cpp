@@ -1,5 +1,7 @@
 #include "common/DurableFile.h"
 
+#include "common/InputFile.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -94,13 +96,12 @@ void SyncFolder(const std::string& folder)
 // without changing it where the system tells it.
 mode_t NewFileMode()
 {
-    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    if (InputFile status("/proc/self/status"); status.IsOpen()) {
         char line[256];
         unsigned mask = 0;
         bool found = false;
-        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+        while (!found && status.ReadLine(line, sizeof line))
             found = std::sscanf(line, "Umask: %o", &mask) == 1;
-        std::fclose(status);
         if (found)
             return static_cast<mode_t>(0666 & ~mask);
     }

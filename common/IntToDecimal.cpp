@@ -1,5 +1,6 @@
 #include "common/IntToDecimal.h"
 
+#include <cstddef>
 #include <cstring>
 
 void IntToDecimal(int32_t value, char* buffer)
@@ -25,4 +26,14 @@ std::string DecimalText(int32_t value)
     char buffer[kDecimalBufferSize];
     IntToDecimal(value, buffer);
     return std::string(buffer);
+}
+
+std::string GroupedDecimal(int64_t value)
+{
+    std::string digits = std::to_string(value);
+    const std::size_t first = value < 0 ? 1 : 0;
+    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > static_cast<std::ptrdiff_t>(first);
+         i -= 3)
+        digits.insert(static_cast<std::size_t>(i), 1, ',');
+    return digits;
 }

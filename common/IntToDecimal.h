@@ -13,3 +13,6 @@ void IntToDecimal(int32_t value, char* buffer);
 
 // The same text as a string, for callers that build captions.
 std::string DecimalText(int32_t value);
+
+// A byte count as people read it: "1,234,567".
+std::string GroupedDecimal(int64_t value);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/InputFile.h"
+
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 
 namespace platform {
@@ -19,11 +19,7 @@ public:
     int64_t Read(void* buffer, int64_t count);
 
 private:
-    struct Closer
-    {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<std::FILE, Closer> file_;
+    InputFile file_;
 };
 
 } // namespace platform

@@ -2,7 +2,7 @@
 
 #include "catalogue/CPlanet.h"
 #include "catalogue/CSystem.h"
-#include "catalogue/OutOfMemory.h"
+#include "common/OutOfMemory.h"
 #include "search/FoldText.h"
 
 #include <algorithm>
@@ -163,7 +163,7 @@ void SystemSearch::Clear()
 void SystemSearch::Build(const CSystem_List& systems, const CPlanet_List& planets)
 {
     Clear();
-    OrExitOnOutOfMemory([&] {
+    ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>([&] {
         FoldNames(systems);
         GroupPlanets(systems, planets);
         best_.assign(cells_.size(), kNoMatch);
@@ -375,7 +375,7 @@ void SystemSearch::Find(std::string_view text)
     std::fill(std::begin(rankEnd_), std::end(rankEnd_), 0);
     if (!IsBuilt() || needle_.empty() || needle_.find('\0') != std::string::npos)
         return;
-    OrExitOnOutOfMemory([&] {
+    ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>([&] {
         const auto letter = static_cast<unsigned char>(needle_.front());
         if (needle_.size() == 1 && letter < letters_.size() && letters_[letter].kept)
             RecallLetter(letters_[letter]);

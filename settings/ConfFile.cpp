@@ -1,32 +1,17 @@
 #include "settings/ConfFile.h"
 
 #include "common/DurableFile.h"
+#include "common/InputFile.h"
 #include "common/OutOfMemory.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string_view>
-#include <utility>
 
 namespace {
 
 // Room for entries is made this many at a time.
 constexpr int32_t kGrowth = 64;
-
-// The settings cannot be held with an entry missing: when memory runs out the
-// process ends at once with status 1, as the catalogue does.
-template <typename Action> decltype(auto) OrExitOnOutOfMemory(Action&& action)
-{
-    return ExitOnOutOfMemory<1>(std::forward<Action>(action));
-}
-
-struct FileCloser
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 } // namespace
 
@@ -34,11 +19,11 @@ void ConfFile::Load(const char* path)
 {
     if (path == nullptr)
         return;
-    const FileHandle file(std::fopen(path, "rb"));
-    if (!file)
+    InputFile file(path);
+    if (!file.IsOpen())
         return;
 
-    OrExitOnOutOfMemory([&] {
+    ExitOnOutOfMemory<OutOfMemoryExit::Settings>([&] {
         const auto addLine = [this](const std::string& line) {
             // The first "=" splits the line, unless it is the line's last
             // character: an entry needs a value. An empty key is refused by Add.
@@ -52,7 +37,7 @@ void ConfFile::Load(const char* path)
         char buffer[4096];
         for (;;) {
             // A read error ends the file like its end does.
-            const size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+            const size_t got = file.Read(buffer, sizeof buffer);
             if (got == 0)
                 break;
             for (size_t i = 0; i < got; ++i) {
@@ -74,7 +59,7 @@ void ConfFile::Load(const char* path)
 
 bool ConfFile::Save(const char* path, std::string* reason) const
 {
-    return OrExitOnOutOfMemory([&] {
+    return ExitOnOutOfMemory<OutOfMemoryExit::Settings>([&] {
         std::string text;
         for (int32_t i = 0; i < count; ++i) {
             text += keys[static_cast<size_t>(i)];
@@ -97,24 +82,24 @@ bool ConfFile::SaveKeys(const char* path, const std::vector<std::string>& ownedK
             *reason = std::strerror(ENOENT);
         return false;
     }
-    return OrExitOnOutOfMemory([&] {
+    return ExitOnOutOfMemory<OutOfMemoryExit::Settings>([&] {
         // The file as it is on disk now; a missing one is an empty one.
         std::string text;
-        if (const FileHandle file{std::fopen(path, "rb")}) {
+        if (InputFile file(path); file.IsOpen()) {
             char buffer[4096];
             std::size_t got = 0;
             errno = 0;
-            while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+            while ((got = file.Read(buffer, sizeof buffer)) > 0)
                 text.append(buffer, got);
-            if (std::ferror(file.get()) != 0) {
+            if (file.Failed()) {
                 if (reason != nullptr)
                     *reason = std::strerror(errno != 0 ? errno : EIO);
                 return false;
             }
-        } else if (errno != ENOENT) {
+        } else if (file.OpenError() != ENOENT) {
             // Writing without having read would erase what is there.
             if (reason != nullptr)
-                *reason = std::strerror(errno);
+                *reason = std::strerror(file.OpenError());
             return false;
         }
 
@@ -190,7 +175,7 @@ void ConfFile::Add(const char* key, const char* value)
 {
     if (key == nullptr || *key == '\0')
         return;
-    OrExitOnOutOfMemory([&] {
+    ExitOnOutOfMemory<OutOfMemoryExit::Settings>([&] {
         if (count % kGrowth == 0) {
             keys.reserve(static_cast<size_t>(count) + kGrowth);
             values.reserve(static_cast<size_t>(count) + kGrowth);
@@ -205,7 +190,8 @@ void ConfFile::SetValue(const char* value, int32_t index)
 {
     if (index < 0 || index >= count)
         return;
-    OrExitOnOutOfMemory([&] { values[static_cast<size_t>(index)] = value != nullptr ? value : ""; });
+    ExitOnOutOfMemory<OutOfMemoryExit::Settings>(
+        [&] { values[static_cast<size_t>(index)] = value != nullptr ? value : ""; });
 }
 
 void ConfFile::Clear()

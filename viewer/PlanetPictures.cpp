@@ -1,5 +1,6 @@
 #include "viewer/PlanetPictures.h"
 
+#include "common/InputFile.h"
 #include "platform/Exception.h"
 #include "platform/FileStream.h"
 
@@ -8,7 +9,6 @@
 #include <QImageReader>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -17,12 +17,9 @@ namespace {
 class TextModeReader final
 {
 public:
-    explicit TextModeReader(const char* fileName)
-        : file_(fileName == nullptr ? nullptr : std::fopen(fileName, "rb"))
-    {
-    }
+    explicit TextModeReader(const char* fileName) : file_(fileName) {}
 
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return file_.IsOpen(); }
 
     // The next character without taking it, EOF at the end of the text.
     int Peek()
@@ -46,28 +43,23 @@ private:
 
     int ReadTranslated()
     {
-        if (ended_ || !file_)
+        if (ended_)
             return EOF;
-        const int c = std::getc(file_.get());
+        const int c = file_.Get();
         if (c == EOF || c == kEndOfText) {
             ended_ = true;
             return EOF;
         }
         if (c == '\r') {
-            const int next = std::getc(file_.get());
+            const int next = file_.Get();
             if (next == '\n')
                 return '\n';
-            if (next != EOF)
-                std::ungetc(next, file_.get());
+            file_.PutBack(next);
         }
         return c;
     }
 
-    struct Closer
-    {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<std::FILE, Closer> file_;
+    InputFile file_;
     int pending_ = EOF;
     bool hasPending_ = false;
     bool ended_ = false;

@@ -1,13 +1,16 @@
 #include "web/CatalogueDownload.h"
 
+#include "catalogue/CatalogueFile.h"
+#include "common/IntToDecimal.h"
 #include "common/ReadNumber.h"
-#include "web/OutOfMemory.h"
+#include "common/OutOfMemory.h"
 #include "web/ZOVM_Request.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -23,8 +26,8 @@ RecordShape Shape(std::size_t fields, std::size_t nameField, std::size_t descrip
     RecordShape shape;
     shape.fields = fields;
     shape.recordBytes = kListRecordBytes;
-    shape.texts = {RecordShape::Text{nameField, kMaxDownloadedName},
-                   RecordShape::Text{descriptionField, kMaxDownloadedDescription}};
+    shape.texts = {RecordShape::Text{nameField, kMaxNameLength},
+                   RecordShape::Text{descriptionField, kMaxDescriptionLength}};
     return shape;
 }
 constexpr std::size_t kReportedCharacters = 200;
@@ -119,11 +122,9 @@ FormatedRequest FetchCatalogue(const std::string& baseAddress, const char* path,
                                const RecordShape& records, const DownloadOptions& options)
 {
     ZOVM_Request request;
-    request.SetUrl(WebOrExitOnOutOfMemory([&] { return baseAddress + path; }).c_str());
-    request.options.maxAnswerBytes = options.maxAnswerBytes;
+    request.SetUrl(ExitOnOutOfMemory<OutOfMemoryExit::Web>([&] { return baseAddress + path; }).c_str());
+    static_cast<TransferLimits&>(request.options) = options;
     request.options.records = records;
-    request.options.connectSeconds = options.connectSeconds;
-    request.options.lowSpeedSeconds = options.lowSpeedSeconds;
     if (DownloadProgress* progress = options.progress) {
         request.options.progress = [progress, catalogue](int64_t received, int64_t total) {
             return progress->Update(catalogue, received, total);
@@ -165,13 +166,6 @@ DownloadResult Download(List& list, const std::string& baseAddress, const char* 
     return result;
 }
 
-std::optional<std::string> ReportOf(const DownloadResult& result)
-{
-    if (result.end == DownloadEnd::Failed)
-        return result.report;
-    return std::nullopt;
-}
-
 } // namespace
 
 std::string DefaultDataServerAddress()
@@ -193,16 +187,6 @@ int64_t MaxAnswerBytes(const char* configured)
     if (megabytes <= 0)
         return DownloadOptions{}.maxAnswerBytes;
     return std::min<int64_t>(megabytes, kMaxAnswerMegabytes) * kMegabyte;
-}
-
-std::string GroupedDecimal(int64_t value)
-{
-    std::string digits = std::to_string(value);
-    const std::size_t first = value < 0 ? 1 : 0;
-    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > static_cast<std::ptrdiff_t>(first);
-         i -= 3)
-        digits.insert(static_cast<std::size_t>(i), 1, ',');
-    return digits;
 }
 
 std::string StorableText(std::string_view text, std::size_t maxLength)
@@ -253,13 +237,13 @@ std::string ReportableText(std::string_view text)
 
 void AddDownloadedSystems(CSystem_List& systems, const FormatedRequest& answer)
 {
-    WebOrExitOnOutOfMemory([&] {
+    ExitOnOutOfMemory<OutOfMemoryExit::Web>([&] {
         const FieldList& f = answer.fields;
         std::string name;
         std::string description;
         for (std::size_t i = 0; i + kSystemFields <= answer.count; i += kSystemFields) {
-            StorableText(f[i + 1], kMaxDownloadedName, name);
-            StorableText(f[i + 2], kMaxDownloadedDescription, description);
+            StorableText(f[i + 1], kMaxNameLength, name);
+            StorableText(f[i + 2], kMaxDescriptionLength, description);
             systems.Add(Number(f[i]), name.c_str(), description.c_str(), Short(f[i + 3]), Short(f[i + 4]));
         }
     });
@@ -267,13 +251,13 @@ void AddDownloadedSystems(CSystem_List& systems, const FormatedRequest& answer)
 
 void AddDownloadedPlanets(CPlanet_List& planets, const FormatedRequest& answer)
 {
-    WebOrExitOnOutOfMemory([&] {
+    ExitOnOutOfMemory<OutOfMemoryExit::Web>([&] {
         const FieldList& f = answer.fields;
         std::string name;
         std::string description;
         for (std::size_t i = 0; i + kPlanetFields <= answer.count; i += kPlanetFields) {
-            StorableText(f[i + 5], kMaxDownloadedName, name);
-            StorableText(f[i + 6], kMaxDownloadedDescription, description);
+            StorableText(f[i + 5], kMaxNameLength, name);
+            StorableText(f[i + 6], kMaxDescriptionLength, description);
             planets.Add(Number(f[i]), name.c_str(), description.c_str(), Short(f[i + 1]), Short(f[i + 2]),
                         Number(f[i + 3]), Short(f[i + 4]));
         }
@@ -287,21 +271,9 @@ DownloadResult DownloadSystems(CSystem_List& systems, const std::string& baseAdd
                     options, AddDownloadedSystems);
 }
 
-std::optional<std::string> DownloadSystems(CSystem_List& systems, const std::string& baseAddress,
-                                           const char* fileName)
-{
-    return ReportOf(DownloadSystems(systems, baseAddress, fileName, DownloadOptions{}));
-}
-
 DownloadResult DownloadPlanets(CPlanet_List& planets, const std::string& baseAddress, const char* fileName,
                                const DownloadOptions& options)
 {
     return Download(planets, baseAddress, PlanetsAddressPath, "planets", Shape(kPlanetFields, 5, 6), fileName,
                     options, AddDownloadedPlanets);
-}
-
-std::optional<std::string> DownloadPlanets(CPlanet_List& planets, const std::string& baseAddress,
-                                           const char* fileName)
-{
-    return ReportOf(DownloadPlanets(planets, baseAddress, fileName, DownloadOptions{}));
 }

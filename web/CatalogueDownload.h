@@ -2,12 +2,12 @@
 
 #include "catalogue/CPlanet.h"
 #include "catalogue/CSystem.h"
+#include "platform/net/Transfer.h"
 #include "web/FormatedRequest.h"
 #include "web/ZOVM_Request.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,15 +42,14 @@ public:
     virtual bool Update(const char* catalogue, int64_t received, int64_t total) = 0;
 };
 
-struct DownloadOptions
+// The limits of a download's fetch, and who hears how it goes.
+struct DownloadOptions : TransferLimits
 {
-    int64_t maxAnswerBytes = kDefaultMaxAnswerBytes;
-    int32_t connectSeconds = 10;
-    // Below 1 byte a second for this long, the server counts as gone.
-    int32_t lowSpeedSeconds = 30;
     DownloadProgress* progress = nullptr; // none: the download just runs
 };
 
+// How a download ended: its answer's state comes to one of these, and the
+// save adds its own failure.
 enum class DownloadEnd
 {
     Saved,     // the catalogue was downloaded and saved
@@ -65,13 +64,10 @@ struct DownloadResult
     std::string report;
 };
 
-// The longest texts the catalogue files carry.
-inline constexpr std::size_t kMaxDownloadedName = 49;
-inline constexpr std::size_t kMaxDownloadedDescription = 4095;
-
 // A downloaded text as the catalogue keeps it, so that what is shown is what
 // the saved file reads back: bytes 26 (which would end a text-mode read of
-// the file) are dropped, then the text is cut to maxLength bytes.
+// the file) are dropped, then the text is cut to maxLength bytes (the
+// catalogue's kMaxNameLength or kMaxDescriptionLength).
 std::string StorableText(std::string_view text, std::size_t maxLength);
 // The same into a text kept from call to call.
 void StorableText(std::string_view text, std::size_t maxLength, std::string& into);
@@ -82,9 +78,6 @@ void StorableText(std::string_view text, std::size_t maxLength, std::string& int
 // record are ignored.
 void AddDownloadedSystems(CSystem_List& systems, const FormatedRequest& answer);
 void AddDownloadedPlanets(CPlanet_List& planets, const FormatedRequest& answer);
-
-// A byte count as people read it: "1,234,567".
-std::string GroupedDecimal(int64_t value);
 
 // A server's text made fit for a one-line report: runs of control bytes and
 // spaces become one space, and only the first 200 characters are kept, with
@@ -100,13 +93,8 @@ std::string ReportableText(std::string_view text);
 // downloaded records then stay in the list.
 DownloadResult DownloadSystems(CSystem_List& systems, const std::string& baseAddress, const char* fileName,
                                const DownloadOptions& options);
-// The same without limits of one's own; nothing on success, else the report.
-std::optional<std::string> DownloadSystems(CSystem_List& systems, const std::string& baseAddress,
-                                           const char* fileName = "systems.dat");
 
 // The same for planets: seven fields a planet (id, x, y, systemId, type, name,
 // description), saved to fileName; "Update of the planets catalogue failed: ...".
 DownloadResult DownloadPlanets(CPlanet_List& planets, const std::string& baseAddress, const char* fileName,
                                const DownloadOptions& options);
-std::optional<std::string> DownloadPlanets(CPlanet_List& planets, const std::string& baseAddress,
-                                           const char* fileName = "planets.dat");

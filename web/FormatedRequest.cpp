@@ -1,6 +1,6 @@
 #include "web/FormatedRequest.h"
 
-#include "web/OutOfMemory.h"
+#include "common/OutOfMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,15 +48,6 @@ private:
     }
 };
 
-std::vector<std::string> FieldList::Texts() const
-{
-    std::vector<std::string> texts;
-    texts.reserve(size());
-    for (std::size_t i = 0; i < size(); ++i)
-        texts.emplace_back((*this)[i]);
-    return texts;
-}
-
 bool operator==(const FieldList& fields, const std::vector<std::string>& texts)
 {
     if (fields.size() != texts.size())
@@ -78,7 +69,7 @@ void PrintTo(const FieldList& fields, std::ostream* out)
 
 FormatedRequest ParseFields(VFile&& body)
 {
-    return WebOrExitOnOutOfMemory([&] {
+    return ExitOnOutOfMemory<OutOfMemoryExit::Web>([&] {
         FormatedRequest result;
         FieldListBuilder::Split(result, std::move(body));
         return result;
@@ -87,7 +78,7 @@ FormatedRequest ParseFields(VFile&& body)
 
 FormatedRequest ParseFields(const VFile& body)
 {
-    return WebOrExitOnOutOfMemory([&] {
+    return ExitOnOutOfMemory<OutOfMemoryExit::Web>([&] {
         VFile copy;
         const int32_t length = body.data != nullptr ? std::max(body.length, 0) : 0;
         if (length > 0) {

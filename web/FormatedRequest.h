@@ -1,5 +1,6 @@
 #pragma once
 
+#include "web/AnswerState.h"
 #include "web/VFile.h"
 
 #include <algorithm>
@@ -29,8 +30,7 @@ public:
     // The length of the body the fields lie in.
     std::size_t BodyLength() const { return static_cast<std::size_t>(std::max(bytes.length, 0)); }
 
-    // Copies of the texts, for callers that keep them.
-    std::vector<std::string> Texts() const;
+    // A list equals the texts it holds, in their order.
     friend bool operator==(const FieldList& fields, const std::vector<std::string>& texts);
     // How test frameworks print a list: its texts, quoted.
     friend void PrintTo(const FieldList& fields, std::ostream* out);
@@ -46,16 +46,6 @@ private:
 
     VFile bytes;
     std::vector<Span> spans;
-};
-
-// How the answer behind a record came back from the server.
-enum class AnswerState : uint8_t
-{
-    Whole,       // complete and readable (framed or not)
-    Unreachable, // no answer, or one cut short: the field is "Communication Error!"
-    Unreadable,  // compressed data that is damaged or could not be decoded
-    TooLarge,    // refused: larger than the limit
-    Cancelled,   // the user stopped the transfer
 };
 
 // A server answer split at its "|" characters.

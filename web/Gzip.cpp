@@ -1,6 +1,6 @@
 #include "web/Gzip.h"
 
-#include "web/OutOfMemory.h"
+#include "common/OutOfMemory.h"
 
 #include <sys/mman.h>
 
@@ -304,15 +304,15 @@ void GzipClose(std::unique_ptr<GzipReader> reader)
 std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inputLength,
                                      int32_t& outputLength)
 {
-    GunzipEnd end = GunzipEnd::Complete;
+    AnswerState end = AnswerState::Whole;
     return GunzipBuffer(std::move(input), inputLength, outputLength, std::numeric_limits<int32_t>::max(),
                         end);
 }
 
 std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inputLength,
-                                     int32_t& outputLength, int64_t maxOutputLength, GunzipEnd& end)
+                                     int32_t& outputLength, int64_t maxOutputLength, AnswerState& end)
 {
-    return WebOrExitOnOutOfMemory([&] {
+    return ExitOnOutOfMemory<OutOfMemoryExit::Web>([&] {
         outputLength = 0;
         mFILE file;
         file.data = std::move(input);
@@ -358,11 +358,11 @@ std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inpu
             length += got;
         }
         if (tooLarge)
-            end = GunzipEnd::TooLarge;
+            end = AnswerState::TooLarge;
         else if (reader->errorState == Z_STREAM_END || (reader->transparent && reader->errorState == Z_OK))
-            end = GunzipEnd::Complete;
+            end = AnswerState::Whole;
         else
-            end = GunzipEnd::Damaged;
+            end = AnswerState::Unreadable;
         GzipClose(std::move(reader));
         outputLength = static_cast<int32_t>(length);
         return output;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "web/AnswerState.h"
+
 #include <zlib.h>
 
 #include <cstdint>
@@ -60,16 +62,11 @@ void GzipClose(std::unique_ptr<GzipReader> reader);
 std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inputLength,
                                      int32_t& outputLength);
 
-// How a bounded decoding ended.
-enum class GunzipEnd
-{
-    Complete, // every member whole and its CRC right; trailing non-gzip bytes copied
-    Damaged,  // a bad header, corrupt deflate data, a CRC mismatch or input cut short
-    TooLarge, // the output would pass maxOutputLength; decoding stopped there
-};
-
 // GunzipBuffer that stops as soon as the output passes maxOutputLength
-// (before inflating the rest) and says how the decoding ended. The output
-// never holds more than maxOutputLength + 1 bytes.
+// (before inflating the rest) and says how the decoding ended: Whole when
+// every member was whole and its CRC right (trailing non-gzip bytes copied),
+// Unreadable after a bad header, corrupt deflate data, a CRC mismatch or input
+// cut short, TooLarge when the output would pass maxOutputLength, where the
+// decoding stopped. The output never holds more than maxOutputLength + 1 bytes.
 std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inputLength,
-                                     int32_t& outputLength, int64_t maxOutputLength, GunzipEnd& end);
+                                     int32_t& outputLength, int64_t maxOutputLength, AnswerState& end);

@@ -2,7 +2,7 @@
 
 #include "platform/net/HttpGet.h"
 #include "web/Gzip.h"
-#include "web/OutOfMemory.h"
+#include "common/OutOfMemory.h"
 
 #include <cstdint>
 #include <cstring>
@@ -32,7 +32,7 @@ void ZOVM_Request::SetUrl(const char* text)
 {
     // Assigned whole rather than reset and then emplaced: GCC 14 takes the
     // emplace's own reset for a read of an uninitialised string.
-    WebOrExitOnOutOfMemory([&] {
+    ExitOnOutOfMemory<OutOfMemoryExit::Web>([&] {
         if (text != nullptr)
             url = std::string(text);
         else
@@ -42,7 +42,7 @@ void ZOVM_Request::SetUrl(const char* text)
 
 std::string ZOVM_Request::Address() const
 {
-    return WebOrExitOnOutOfMemory([&] {
+    return ExitOnOutOfMemory<OutOfMemoryExit::Web>([&] {
         std::string built = *url;
         if (count != 0)
             built += '?';
@@ -84,58 +84,35 @@ FormatedRequest ZOVM_Request::FetchFields() const
     return fields;
 }
 
-VFile FetchUrl(const char* url)
-{
-    AnswerState state = AnswerState::Whole;
-    int64_t received = 0;
-    FetchOptions options;
-    options.maxAnswerBytes = INT32_MAX;
-    return FetchUrl(url, options, state, received);
-}
-
 VFile FetchUrl(const char* url, const FetchOptions& options, AnswerState& state, int64_t& receivedBytes)
 {
-    return WebOrExitOnOutOfMemory([&] {
-        HttpGetOptions http;
-        http.connectSeconds = options.connectSeconds;
-        http.lowSpeedSeconds = options.lowSpeedSeconds;
-        http.maxBodyBytes = options.maxAnswerBytes;
-        http.progress = options.progress;
-        HttpGetResult answer = HttpGet(url, http);
+    return ExitOnOutOfMemory<OutOfMemoryExit::Web>([&] {
+        HttpGetResult answer = HttpGet(url, options, options.progress);
         receivedBytes = answer.size;
+        state = AnswerStateOf(answer.end);
         VFile file;
         switch (answer.end) {
-        case HttpGetEnd::Complete:
+        case TransferEnd::Complete:
             break;
-        case HttpGetEnd::Failed:
-            state = AnswerState::Unreachable;
+        case TransferEnd::Failed:
             return CommunicationError();
-        case HttpGetEnd::Cancelled:
-            state = AnswerState::Cancelled;
-            return file;
-        case HttpGetEnd::TooLarge:
-            state = AnswerState::TooLarge;
+        case TransferEnd::Cancelled:
+        case TransferEnd::TooLarge:
             return file;
         }
 
-        state = AnswerState::Whole;
         auto total = static_cast<int32_t>(answer.size);
         if (StartsWith(answer.body.get(), total, kPlainGzipHeader, sizeof kPlainGzipHeader)) {
             int32_t decodedLength = 0;
-            GunzipEnd end = GunzipEnd::Complete;
             // The compressed bytes stay in memory until the decoding ends:
-            // they count against the limit with what they decode to.
+            // they count against the limit with what they decode to. What a
+            // damaged answer decoded to is not the catalogue the server meant
+            // to send, however framed it looks: it stays Unreadable.
             answer.body = GunzipBuffer(std::move(answer.body), total, decodedLength,
-                                       options.maxAnswerBytes - total, end);
+                                       options.maxAnswerBytes - total, state);
             total = decodedLength;
-            if (end == GunzipEnd::TooLarge) {
-                state = AnswerState::TooLarge;
+            if (state == AnswerState::TooLarge)
                 return file;
-            }
-            // What a damaged answer decoded to is not the catalogue the
-            // server meant to send, however framed it looks.
-            if (end == GunzipEnd::Damaged)
-                state = AnswerState::Unreadable;
         } else if (total >= 2 && static_cast<unsigned char>(answer.body[0]) == 0x1F &&
                    static_cast<unsigned char>(answer.body[1]) == 0x8B) {
             // gzip with a header this reader leaves undecoded.

@@ -1,28 +1,21 @@
 #pragma once
 
+#include "platform/net/Transfer.h"
+#include "web/AnswerState.h"
 #include "web/FormatedRequest.h"
 #include "web/VFile.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-// Answers larger than this, once decoded, are refused.
-inline constexpr int64_t kDefaultMaxAnswerBytes = int64_t{256} << 20;
-
-// Limits and hooks of one fetch.
-struct FetchOptions
+// The limits of one fetch (maxAnswerBytes counts the answer as sent and once
+// decoded), and its hooks.
+struct FetchOptions : TransferLimits
 {
-    // The largest answer accepted, as sent and once decoded.
-    int64_t maxAnswerBytes = kDefaultMaxAnswerBytes;
-    int32_t connectSeconds = 10;
-    // Below 1 byte a second for this long, the server counts as gone.
-    int32_t lowSpeedSeconds = 30;
-    // Called several times a second with the bytes received so far and the
-    // announced total (-1 when unknown); false cancels the fetch at once.
-    std::function<bool(int64_t received, int64_t total)> progress;
+    // False cancels the fetch at once.
+    TransferProgress progress;
     // What FetchFields makes of the answer: its field table and these
     // records count against maxAnswerBytes with the answer itself, so that
     // the limit bounds the memory an answer costs, not only its size.
@@ -61,12 +54,10 @@ private:
 // The text a failed fetch gives as its body, counted with its zero byte.
 inline constexpr char kCommunicationError[] = "Communication Error!";
 
-// GETs url and returns its body. A body that starts with the eight bytes
-// 1F 8B 08 00 00 00 00 00 (gzip, no flags, no time stamp) is decoded; any
-// other comes back as sent. When no whole answer came the body is
-// "Communication Error!" with its zero byte, length 21.
-VFile FetchUrl(const char* url);
-// The same within options' limits; state tells how the answer came back (the
-// body is empty when it is refused or cancelled) and receivedBytes how many
-// bytes the server sent. FetchUrl(url) alone takes answers up to 2 GiB.
+// GETs url within options' limits and returns its body. A body that starts
+// with the eight bytes 1F 8B 08 00 00 00 00 00 (gzip, no flags, no time stamp)
+// is decoded; any other comes back as sent. When no whole answer came the body
+// is "Communication Error!" with its zero byte, length 21. state tells how the
+// answer came back (the body is empty when it is refused or cancelled) and
+// receivedBytes how many bytes the server sent.
 VFile FetchUrl(const char* url, const FetchOptions& options, AnswerState& state, int64_t& receivedBytes);

@@ -114,7 +114,7 @@ struct ListDeleter
 // Runs the transfer, looking up every few milliseconds so that the caller
 // can show progress and cancel. The transfer's own result, or nothing when
 // it was stopped from here.
-std::optional<CURLcode> Run(CURL* easy, const Sink& sink, const HttpGetOptions& options, bool& cancelled)
+std::optional<CURLcode> Run(CURL* easy, const Sink& sink, const TransferProgress& progress, bool& cancelled)
 {
     const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
@@ -138,7 +138,7 @@ std::optional<CURLcode> Run(CURL* easy, const Sink& sink, const HttpGetOptions& 
         }
         if (sink.tooLarge || sink.outOfMemory)
             break;
-        if (options.progress && !options.progress(sink.result->size, AnnouncedLength(easy))) {
+        if (progress && !progress(sink.result->size, AnnouncedLength(easy))) {
             cancelled = true;
             break;
         }
@@ -150,7 +150,7 @@ std::optional<CURLcode> Run(CURL* easy, const Sink& sink, const HttpGetOptions& 
 
 } // namespace
 
-HttpGetResult HttpGet(const char* url, const HttpGetOptions& options)
+HttpGetResult HttpGet(const char* url, const TransferLimits& limits, const TransferProgress& progress)
 {
     HttpGetResult result;
     if (url == nullptr || !GlobalInit())
@@ -169,7 +169,7 @@ HttpGetResult HttpGet(const char* url, const HttpGetOptions& options)
     }
 
     CURL* h = easy.get();
-    Sink sink{h, &result, std::clamp<int64_t>(options.maxBodyBytes, 0, kMaxBodyBytes)};
+    Sink sink{h, &result, std::clamp<int64_t>(limits.maxAnswerBytes, 0, kMaxBodyBytes)};
     curl_easy_setopt(h, CURLOPT_URL, url);
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, "ZOVM");
@@ -183,30 +183,30 @@ HttpGetResult HttpGet(const char* url, const HttpGetOptions& options)
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connectSeconds));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectSeconds));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.lowSpeedSeconds));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
     // Time-outs must not raise SIGALRM in a program with other threads.
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
 
     bool cancelled = false;
-    const std::optional<CURLcode> code = Run(h, sink, options, cancelled);
+    const std::optional<CURLcode> code = Run(h, sink, progress, cancelled);
     if (sink.outOfMemory)
         throw std::bad_alloc();
 
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (cancelled)
-        result.end = HttpGetEnd::Cancelled;
+        result.end = TransferEnd::Cancelled;
     else if (sink.tooLarge)
-        result.end = HttpGetEnd::TooLarge;
+        result.end = TransferEnd::TooLarge;
     // Only an answer that arrived whole counts: a body cut short could still
     // look like a usable catalogue.
     else if (code == CURLE_OK && status != 0)
-        result.end = HttpGetEnd::Complete;
+        result.end = TransferEnd::Complete;
     else
-        result.end = HttpGetEnd::Failed;
-    if (result.end != HttpGetEnd::Complete) {
+        result.end = TransferEnd::Failed;
+    if (result.end != TransferEnd::Complete) {
         result.body.reset();
         result.size = 0;
         result.capacity = 0;

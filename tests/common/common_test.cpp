@@ -36,6 +36,15 @@ TEST(IntToDecimal, WritesPlainSignedDecimal)
     }
 }
 
+TEST(GroupedDecimal, PutsACommaBetweenThousands)
+{
+    EXPECT_EQ(GroupedDecimal(0), "0");
+    EXPECT_EQ(GroupedDecimal(999), "999");
+    EXPECT_EQ(GroupedDecimal(1000), "1,000");
+    EXPECT_EQ(GroupedDecimal(1234567), "1,234,567");
+    EXPECT_EQ(GroupedDecimal(-123456), "-123,456");
+}
+
 TEST(UnescapeNewlines, ReplacesBackslashNPairsInPlace)
 {
     const struct

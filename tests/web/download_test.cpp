@@ -1,5 +1,7 @@
 #include "web/CatalogueDownload.h"
 
+#include "catalogue/CatalogueFile.h"
+#include "tests/web/DefaultCalls.h"
 #include "tests/web/WebTestSupport.h"
 #include "tools/dataserver/DataServer.h"
 
@@ -254,9 +256,9 @@ TEST(DownloadTexts, StorableTextDropsEndOfFileBytesThenCuts)
                            49),
               "ab");
     EXPECT_EQ(StorableText("\r\n\n\r", 49), "\r\n\n\r"); // line ends survive the file
-    EXPECT_EQ(StorableText(std::string(60, 'n'), kMaxDownloadedName), std::string(49, 'n'));
+    EXPECT_EQ(StorableText(std::string(60, 'n'), kMaxNameLength), std::string(49, 'n'));
     EXPECT_EQ(StorableText(std::string(1, '\x1A') + std::string(49, 'n'), 49), std::string(49, 'n'));
-    EXPECT_EQ(StorableText(std::string(5000, 'd'), kMaxDownloadedDescription), std::string(4095, 'd'));
+    EXPECT_EQ(StorableText(std::string(5000, 'd'), kMaxDescriptionLength), std::string(4095, 'd'));
 }
 
 TEST(DownloadTexts, ReportableTextIsOneShortLine)
@@ -269,15 +271,6 @@ TEST(DownloadTexts, ReportableTextIsOneShortLine)
     EXPECT_EQ(ReportableText(std::string(201, 'x')), std::string(200, 'x') + "...");
     EXPECT_EQ(ReportableText(std::string(199, 'x') + "\n\ny"), std::string(199, 'x') + " ...");
     EXPECT_EQ(ReportableText("\r\n"), "");
-}
-
-TEST(DownloadTexts, GroupedDecimal)
-{
-    EXPECT_EQ(GroupedDecimal(0), "0");
-    EXPECT_EQ(GroupedDecimal(999), "999");
-    EXPECT_EQ(GroupedDecimal(1000), "1,000");
-    EXPECT_EQ(GroupedDecimal(1234567), "1,234,567");
-    EXPECT_EQ(GroupedDecimal(-123456), "-123,456");
 }
 
 TEST(DownloadTexts, MaxAnswerBytesFromConfig)

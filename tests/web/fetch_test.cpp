@@ -1,5 +1,6 @@
 #include "web/ZOVM_Request.h"
 
+#include "tests/web/DefaultCalls.h"
 #include "tests/web/WebTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -168,26 +168,26 @@ TEST(GunzipBounded, SaysHowTheDecodingEnded)
     {
         std::string input;
         int64_t limit;
-        GunzipEnd end;
+        AnswerState end;
         std::size_t length;
     } cases[] = {
-        {Member(kFirst), 1000, GunzipEnd::Complete, kFirst.size()},
-        {Member(kFirst), static_cast<int64_t>(kFirst.size()), GunzipEnd::Complete, kFirst.size()},
-        {Member(kFirst), static_cast<int64_t>(kFirst.size()) - 1, GunzipEnd::TooLarge, kFirst.size() - 1},
-        {Member(kFirst) + "tail", 1000, GunzipEnd::Complete, kFirst.size() + 4},
-        {Member(kFirst) + std::string("\x1F"), 1000, GunzipEnd::Complete, kFirst.size()},
-        {Member(kFirst, WithCrcSpoiled()), 1000, GunzipEnd::Damaged, kFirst.size()},
-        {Member(kFirst).substr(0, 20), 1000, GunzipEnd::Damaged, 0},
-        {Member(std::string(1 << 20, '|')), 4096, GunzipEnd::TooLarge, 4096},
+        {Member(kFirst), 1000, AnswerState::Whole, kFirst.size()},
+        {Member(kFirst), static_cast<int64_t>(kFirst.size()), AnswerState::Whole, kFirst.size()},
+        {Member(kFirst), static_cast<int64_t>(kFirst.size()) - 1, AnswerState::TooLarge, kFirst.size() - 1},
+        {Member(kFirst) + "tail", 1000, AnswerState::Whole, kFirst.size() + 4},
+        {Member(kFirst) + std::string("\x1F"), 1000, AnswerState::Whole, kFirst.size()},
+        {Member(kFirst, WithCrcSpoiled()), 1000, AnswerState::Unreadable, kFirst.size()},
+        {Member(kFirst).substr(0, 20), 1000, AnswerState::Unreadable, 0},
+        {Member(std::string(1 << 20, '|')), 4096, AnswerState::TooLarge, 4096},
         // A trailer that understates the size: the output grows as it
         // decodes, and must still stop at the limit.
-        {WithStoredLength(Member(std::string(30000, '|')), 1), 20000, GunzipEnd::TooLarge, 20000},
+        {WithStoredLength(Member(std::string(30000, '|')), 1), 20000, AnswerState::TooLarge, 20000},
     };
     for (const auto& c : cases) {
         auto input = std::make_unique<char[]>(c.input.size());
         std::memcpy(input.get(), c.input.data(), c.input.size());
         int32_t length = -1;
-        GunzipEnd end = GunzipEnd::Complete;
+        AnswerState end = AnswerState::Whole;
         const auto output =
             GunzipBuffer(std::move(input), static_cast<int32_t>(c.input.size()), length, c.limit, end);
         EXPECT_EQ(end, c.end) << c.input.size() << " bytes, limit " << c.limit;

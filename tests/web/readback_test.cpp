@@ -1,6 +1,7 @@
 // Random answers, downloaded through a real server, saved and loaded again,
 // give back exactly the records the download showed.
 
+#include "tests/web/DefaultCalls.h"
 #include "tests/web/ReadBack.h"
 #include "tests/web/WebTestSupport.h"
 #include "tools/dataserver/DataServer.h"
