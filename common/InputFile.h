@@ -6,7 +6,8 @@
 #include <memory>
 
 // A file opened by name for reading its bytes as they are, closed when the
-// object goes. A read error ends the file for the readers that do not ask.
+// object goes. A read that fails ends the file as its end does; Failed tells
+// the two apart for the readers that care.
 class InputFile final
 {
 public:
