@@ -33,7 +33,6 @@ public:
     // Shows the window on the first call, updates it and lets the event loop
     // run; false once the user has cancelled.
     bool Update(const char* catalogue, int64_t received, int64_t total) override;
-    bool Cancelled() const { return cancelled_; }
 
     QLabel* CatalogueLabel = nullptr;
     QLabel* BytesLabel = nullptr;

@@ -5,24 +5,21 @@
 #include "ui_essai3.h"
 #pragma GCC diagnostic pop
 
+#include "app/CatalogueUpdate.h"
 #include "app/FindMarks.h"
-#include "app/UpdateProgress.h"
+#include "app/StartupSettings.h"
 #include "common/DurableFile.h"
 #include "common/IntToDecimal.h"
-#include "common/ReadNumber.h"
 #include "platform/Application.h"
 #include "platform/Caption.h"
 #include "platform/CheckBox.h"
-#include "platform/FileStream.h"
 #include "platform/Image.h"
 #include "platform/ListBox.h"
 #include "platform/Text.h"
-#include "platform/sound/Sound.h"
 #include "settings/Unit1.h"
 #include "settings/Unit3.h"
 #include "travel/myTrabelForm.h"
 #include "viewer/Unit2.h"
-#include "web/CatalogueDownload.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -34,17 +31,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
-#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
-
-TForm1* Form1 = nullptr;
-int32_t HighlightedIndex = -1;
-int16_t SoundEnabled = 0;
-VFile StartingSound;
-VFile ClickOnMapSound;
 
 namespace {
 
@@ -58,25 +48,6 @@ std::jthread StartLoadingPlanets(CPlanet_List& planets, const char* fileName)
         planets.Load(fileName);
         return {};
     }
-}
-
-void PlaySound(const VFile& sound)
-{
-    PlaySoundMemory(sound.data.get(), sound.length);
-}
-
-// Reads a whole file into a sound buffer; raises "Cannot open file %s" when it
-// cannot be opened.
-void ReadSoundFile(const char* fileName, VFile& into)
-{
-    platform::FileStream stream(fileName);
-    const int64_t size = stream.Size();
-    if (size <= 0 || size > std::numeric_limits<int32_t>::max())
-        return;
-    auto data = std::make_unique<char[]>(static_cast<size_t>(size));
-    const int64_t read = stream.Read(data.get(), size);
-    into.data = std::move(data);
-    into.length = static_cast<int32_t>(read);
 }
 
 } // namespace
@@ -158,57 +129,23 @@ void TForm1::FormCreate()
 
     Config = std::make_unique<ConfFile>();
     Config->Load("config.conf");
-    // A switch is on when its number is not 0: a number too large for 32 bits
-    // is clamped, since wrapping could turn 4294967296 into 0 and so off.
-    const auto switchedOn = [this](const char* key) {
-        const int32_t k = Config->Find(key);
-        return k != -1 && ReadNumber(Config->GetValue(k), NumberOverflow::Saturate) != 0;
-    };
-
+    const StartupSettings settings = ReadStartupSettings(*Config);
     // Ticking a box runs its click handler, which sets the flag to match.
-    AutoSysMapCheckBox->setChecked(switchedOn("EnableAutoSystemMapAtStartup"));
-    AutoEnlightCheckBox->setChecked(switchedOn("EnableAutoEnlightMapAtStartup"));
+    AutoSysMapCheckBox->setChecked(settings.showClickedSystem);
+    AutoEnlightCheckBox->setChecked(settings.easyPick);
 
-    SoundEnabled = switchedOn("EnableSound") ? 1 : 0;
-    if (SoundEnabled == 1) {
-        int32_t k = Config->Find("StartingSound");
-        if (k != -1)
-            ReadSoundFile(Config->GetValue(k), StartingSound);
-        k = Config->Find("ClickOnMapSound");
-        if (k != -1)
-            ReadSoundFile(Config->GetValue(k), ClickOnMapSound);
-    }
+    SoundEnabled = settings.sound ? 1 : 0;
+    if (SoundEnabled == 1)
+        LoadSounds(*Config, StartingSound, ClickOnMapSound);
     if (SoundEnabled == 1 && StartingSound.length != 0)
         PlaySound(StartingSound);
 }
 
 void TForm1::LoadCatalogue(int32_t mode)
 {
-    std::string address;
-    // Up while the catalogues download; its Cancel ends the update.
-    std::unique_ptr<TUpdateProgress> progress;
-    DownloadOptions options = WebUpdateOptions;
-    // Cancel undoes the whole update, so the systems file saved before the
-    // planets are cancelled has to be put back as it was.
-    std::optional<FileSnapshot> systemsBefore;
-    if (mode == 1) {
-        systemsBefore.emplace("systems.dat");
-        // The player may have edited config.conf since the start (the
-        // server's address, the answer limit): the update uses the file as
-        // it is now.
-        if (Config) {
-            Config->Clear();
-            Config->Load("config.conf");
-        }
-        const int32_t k = Config ? Config->Find(DataServerAddressKey) : -1;
-        address = DataServerAddress(k != -1 ? Config->GetValue(k) : nullptr);
-        const int32_t m = Config ? Config->Find(MaxAnswerMegabytesKey) : -1;
-        options.maxAnswerBytes = MaxAnswerBytes(m != -1 ? Config->GetValue(m) : nullptr);
-        progress = std::make_unique<TUpdateProgress>(this);
-        options.progress = progress.get();
-    }
-    std::vector<std::string> failures;
-    bool cancelled = false;
+    std::optional<CatalogueUpdate> update;
+    if (mode != 0)
+        update.emplace(Config.get(), WebUpdateOptions, this);
 
     if (FindForm != nullptr)
         FindForm->ForgetCatalogue();
@@ -217,41 +154,22 @@ void TForm1::LoadCatalogue(int32_t mode)
     // The windows repaint while a download runs: the total goes with the
     // list it counts, until the new catalogue fills both.
     platform::SetCaption(SystemNumber, QString());
-    // The planets do not depend on the systems: from the local files they
-    // load on the other core while the systems load and show.
-    std::jthread planetsLoading;
+    CatalogueUpdateResult updated;
     if (mode == 0) {
+        // The planets do not depend on the systems: from the local files they
+        // load on the other core while the systems load and show.
         Form2->ForgetCatalogue();
-        planetsLoading = StartLoadingPlanets(Form2->AllPlanets, "planets.dat");
+        std::jthread planetsLoading = StartLoadingPlanets(Form2->AllPlanets, "planets.dat");
         Systems.Load("systems.dat");
-    } else {
-        const DownloadResult result = DownloadSystems(Systems, address, "systems.dat", options);
-        if (result.end == DownloadEnd::Failed)
-            failures.push_back(result.report);
-        cancelled = result.end == DownloadEnd::Cancelled;
-    }
-    ShowLoadedSystems();
-
-    if (mode == 0) {
+        ShowLoadedSystems();
         if (planetsLoading.joinable())
             planetsLoading.join();
-    } else if (cancelled) {
-        // A cancelled update does not go on to the planets: both stay local.
-        Form2->ForgetCatalogue();
-        Form2->AllPlanets.Load("planets.dat");
     } else {
-        Form2->ForgetCatalogue();
-        const DownloadResult result = DownloadPlanets(Form2->AllPlanets, address, "planets.dat", options);
-        if (result.end == DownloadEnd::Failed)
-            failures.push_back(result.report);
-        if (result.end == DownloadEnd::Cancelled) {
-            // Cancel ends the update as if it had not run, whatever the
-            // systems did; only a file that changed and could not be put
-            // back is worth a word.
-            failures.clear();
-            if (!systemsBefore->Restore())
-                failures.push_back("The systems catalogue could not be put back as it was: systems.dat holds "
-                                   "the downloaded one");
+        updated = update->Run(Systems, Form2->AllPlanets, [this] {
+            ShowLoadedSystems();
+            Form2->ForgetCatalogue();
+        });
+        if (updated.reloadSystems) {
             SystemList->clear();
             Systems.Clear();
             Systems.Load("systems.dat");
@@ -259,12 +177,9 @@ void TForm1::LoadCatalogue(int32_t mode)
         }
     }
 
-    progress.reset();
-    // The old catalogue's bytes are not kept on disk while a report waits.
-    systemsBefore.reset();
     if (FindForm != nullptr)
         FindForm->CatalogueLoaded();
-    for (const std::string& failure : failures)
+    for (const std::string& failure : updated.failures)
         platform::ReportException(platform::FromAnsi(failure));
 }
 

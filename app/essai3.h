@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/GalaxyMap.h"
+#include "app/Globals.h"
 #include "catalogue/CSystem.h"
 #include "find/FindForm.h"
 #include "platform/Form.h"
 #include "settings/ConfFile.h"
 #include "settings/Unit3.h"
 #include "web/CatalogueDownload.h"
-#include "web/VFile.h"
 
 #include <QPoint>
 
@@ -130,14 +130,6 @@ private:
     // Made when the Find window first marks something.
     FindMarks* findMarks_ = nullptr;
 };
-
-extern TForm1* Form1;
-
-// Program-wide values of the main window.
-extern int32_t HighlightedIndex;
-extern int16_t SoundEnabled;
-extern VFile StartingSound;
-extern VFile ClickOnMapSound;
 
 namespace platform {
 class Application;

@@ -260,7 +260,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     application.DestroyForms();
-    Form1 = nullptr;
+    ResetKestraneGlobals();
     QDir::setCurrent(previous);
     return 0;
 }

@@ -19,8 +19,6 @@
 
 #include <algorithm>
 
-TFindForm* FindForm = nullptr;
-
 namespace {
 
 // The list shows the best results up to this many, and then one line saying
@@ -78,11 +76,7 @@ TFindForm::TFindForm(const CSystem_List& systems, const CPlanet_List& planets, F
     connect(find, &QShortcut::activated, this, &TFindForm::Open);
 }
 
-TFindForm::~TFindForm()
-{
-    if (FindForm == this)
-        FindForm = nullptr;
-}
+TFindForm::~TFindForm() = default;
 
 void TFindForm::FormShow()
 {

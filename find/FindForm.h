@@ -85,5 +85,3 @@ private:
 // page lacks is taken as its plain letter where it has one ("Ā" as "A"), and
 // otherwise as a zero byte, which no name holds.
 std::string SearchBytes(const QString& text);
-
-extern TFindForm* FindForm;

@@ -48,8 +48,6 @@ public:
         return raw;
     }
 
-    Form* MainForm() const { return mainForm_; }
-
     // Destroys every window, the last created first (tests start afresh).
     void DestroyForms();
 

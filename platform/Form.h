@@ -31,7 +31,6 @@ public:
     void SetTitle(const QString& text);
 
     void SetMainForm(bool main) { mainForm_ = main; }
-    bool IsMainForm() const { return mainForm_; }
 
     // Runs the create handler once, reporting an exception without letting it
     // stop the creation.

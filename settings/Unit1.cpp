@@ -12,8 +12,6 @@
 #include <QRadialGradient>
 #include <QShortcut>
 
-TAboutBox* AboutBox = nullptr;
-
 namespace {
 
 const char* const kDisclaimer =

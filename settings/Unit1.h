@@ -34,5 +34,3 @@ public:
 private:
     std::unique_ptr<Ui::TAboutBox> ui_;
 };
-
-extern TAboutBox* AboutBox;

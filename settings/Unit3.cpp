@@ -13,8 +13,6 @@
 
 #include <string>
 
-TPrefForm* PrefForm = nullptr;
-
 namespace {
 
 // The entries this window owns in config.conf.

@@ -59,5 +59,3 @@ private:
     std::unique_ptr<Ui::TPrefForm> ui_;
     PrefFormLinks links_;
 };
-
-extern TPrefForm* PrefForm;

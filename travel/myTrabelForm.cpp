@@ -17,8 +17,6 @@
 #include <cmath>
 #include <cstdlib>
 
-TTravelForm* TravelForm = nullptr;
-
 namespace {
 
 // Every number the calculator reads comes from a box; a text past the 32-bit

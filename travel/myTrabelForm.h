@@ -57,5 +57,3 @@ private:
     const CSystem_List& systems_;
     std::unique_ptr<Ui::TravelForm> ui_;
 };
-
-extern TTravelForm* TravelForm;

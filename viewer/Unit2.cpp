@@ -17,8 +17,6 @@
 #include <QPushButton>
 #include <QString>
 
-TForm2* Form2 = nullptr;
-
 CPlanet_List SystemPlanets;
 int32_t ViewerSystemId = -1;
 

@@ -93,5 +93,3 @@ void SetViewerSystemId(int32_t id);
 extern const std::array<const char*, kPlanetTypeCount> PlanetTypeNames;
 // Planet type pictures, indexed by type, loaded when the viewer is created.
 extern PlanetPictureTable PlanetPictures;
-
-extern TForm2* Form2;

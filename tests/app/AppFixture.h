@@ -2,6 +2,7 @@
 
 #include "app/essai3.h"
 #include "platform/Application.h"
+#include "platform/Colour.h"
 #include "platform/Image.h"
 #include "tests/support/TestSupport.h"
 
@@ -62,11 +63,7 @@ public:
     ~KestraneRun()
     {
         App()->DestroyForms();
-        Form1 = nullptr;
-        HighlightedIndex = -1;
-        SoundEnabled = 0;
-        StartingSound = VFile{};
-        ClickOnMapSound = VFile{};
+        ResetKestraneGlobals();
     }
     KestraneRun(const KestraneRun&) = delete;
     KestraneRun& operator=(const KestraneRun&) = delete;
@@ -76,8 +73,7 @@ public:
     // Map pixel as an RGB colour value (red + 256 green + 65536 blue).
     static int32_t MapPixel(int x, int y)
     {
-        const QRgb rgb = Form1->GalaxyPicDisp->Picture().pixel(x, y);
-        return qRed(rgb) + 256 * qGreen(rgb) + 65536 * qBlue(rgb);
+        return platform::RgbToColour(Form1->GalaxyPicDisp->Picture().pixel(x, y));
     }
     static void ClickMap(int x, int y, Qt::MouseButton button = Qt::LeftButton)
     {

@@ -241,8 +241,7 @@ private Q_SLOTS:
             // A window manager may hand over the focus a moment later.
             QTRY_VERIFY(QApplication::focusWidget() == progress.CancelButton);
             QVERIFY(PressWithFocusOn(progress.CancelButton, press.key, press.modifiers));
-            QVERIFY2(progress.Cancelled(), press.name);
-            QVERIFY(!progress.Update("systems", 10, -1));
+            QVERIFY2(!progress.Update("systems", 10, -1), press.name);
         }
     }
 

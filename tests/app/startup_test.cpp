@@ -113,9 +113,7 @@ private Q_SLOTS:
     {
         // A sound still in flight must not show up in the next test.
         SoundShutdown();
-        SoundEnabled = 0;
-        StartingSound = VFile{};
-        ClickOnMapSound = VFile{};
+        ResetKestraneGlobals();
     }
 
     void soundSettings_data()
