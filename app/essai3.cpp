@@ -222,7 +222,7 @@ void TForm1::LoadCatalogue(int32_t mode)
     std::jthread planetsLoading;
     if (mode == 0) {
         Form2->ForgetCatalogue();
-        planetsLoading = StartLoadingPlanets(Form2->AllPlanets, "planets.dat");
+        planetsLoading = StartLoadingPlanets(Form2->Planets(), "planets.dat");
         Systems.Load("systems.dat");
     } else {
         const DownloadResult result = DownloadSystems(Systems, address, "systems.dat", options);
@@ -238,10 +238,10 @@ void TForm1::LoadCatalogue(int32_t mode)
     } else if (cancelled) {
         // A cancelled update does not go on to the planets: both stay local.
         Form2->ForgetCatalogue();
-        Form2->AllPlanets.Load("planets.dat");
+        Form2->Planets().Load("planets.dat");
     } else {
         Form2->ForgetCatalogue();
-        const DownloadResult result = DownloadPlanets(Form2->AllPlanets, address, "planets.dat", options);
+        const DownloadResult result = DownloadPlanets(Form2->Planets(), address, "planets.dat", options);
         if (result.end == DownloadEnd::Failed)
             failures.push_back(result.report);
         if (result.end == DownloadEnd::Cancelled) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/essai3.h"
+#include "tests/app/AppControls.h"
 #include "platform/Application.h"
 #include "platform/Image.h"
 #include "tests/support/TestSupport.h"
@@ -76,14 +77,14 @@ public:
     // Map pixel as an RGB colour value (red + 256 green + 65536 blue).
     static int32_t MapPixel(int x, int y)
     {
-        const QRgb rgb = Form1->GalaxyPicDisp->Picture().pixel(x, y);
+        const QRgb rgb = GalaxyPicDisp()->Picture().pixel(x, y);
         return qRed(rgb) + 256 * qGreen(rgb) + 65536 * qBlue(rgb);
     }
     static void ClickMap(int x, int y, Qt::MouseButton button = Qt::LeftButton)
     {
-        QTest::mouseClick(Form1->GalaxyPicDisp, button, Qt::NoModifier, QPoint(x, y));
+        QTest::mouseClick(GalaxyPicDisp(), button, Qt::NoModifier, QPoint(x, y));
     }
-    static void MoveOverMap(int x, int y) { QTest::mouseMove(Form1->GalaxyPicDisp, QPoint(x, y)); }
+    static void MoveOverMap(int x, int y) { QTest::mouseMove(GalaxyPicDisp(), QPoint(x, y)); }
 
     // Every message box shown since the start, answered with its default button.
     const testsupport::MessageBoxAnswerer& Reports() const { return *answerer_; }
