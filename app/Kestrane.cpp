@@ -19,7 +19,7 @@ void CreateKestraneWindows(platform::Application& application)
     PrefForm = application.CreateForm<TPrefForm>(
         PrefFormLinks{Form1, Form2, TravelForm, Form1, Form1->Config.get()});
     AboutBox = application.CreateForm<TAboutBox>();
-    FindForm = application.CreateForm<TFindForm>(Form1->Systems, Form2->AllPlanets, *Form1);
+    FindForm = application.CreateForm<TFindForm>(Form1->Systems, Form2->Planets(), *Form1);
     // Ctrl+F opens the Find window from the main window and the viewer.
     for (QWidget* window : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2)}) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), window);

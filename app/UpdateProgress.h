@@ -34,16 +34,17 @@ public:
     // run; false once the user has cancelled.
     bool Update(const char* catalogue, int64_t received, int64_t total) override;
 
-    QLabel* CatalogueLabel = nullptr;
-    QLabel* BytesLabel = nullptr;
-    QProgressBar* ProgressBar = nullptr;
-    QPushButton* CancelButton = nullptr;
-
 protected:
     // Escape and the close box cancel, as the button does.
     void reject() override;
 
 private:
+    // The controls, named as the window's layout names them.
+    QLabel* CatalogueLabel = nullptr;
+    QLabel* BytesLabel = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QPushButton* CancelButton = nullptr;
+
     void ShowAboveTheOthers();
 
     std::unique_ptr<Ui::TUpdateProgress> ui_;

@@ -159,13 +159,13 @@ void TForm1::LoadCatalogue(int32_t mode)
         // The planets do not depend on the systems: from the local files they
         // load on the other core while the systems load and show.
         Form2->ForgetCatalogue();
-        std::jthread planetsLoading = StartLoadingPlanets(Form2->AllPlanets, "planets.dat");
+        std::jthread planetsLoading = StartLoadingPlanets(Form2->Planets(), "planets.dat");
         Systems.Load("systems.dat");
         ShowLoadedSystems();
         if (planetsLoading.joinable())
             planetsLoading.join();
     } else {
-        updated = update->Run(Systems, Form2->AllPlanets, [this] {
+        updated = update->Run(Systems, Form2->Planets(), [this] {
             ShowLoadedSystems();
             Form2->ForgetCatalogue();
         });

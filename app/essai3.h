@@ -93,7 +93,14 @@ public:
     int16_t AutoSysMap = 0;
     std::unique_ptr<ConfFile> Config;
 
-    // The controls other windows and tests reach.
+    // The map, for the windows that mark systems on it.
+    GalaxyMap& Map() { return *map_; }
+    // Shows the map's picture after the map changed it, with its zoom level.
+    void ShowMap();
+
+private:
+    // The controls, named as the window's layout names them; tests find them
+    // by those names.
     QLabel* SystemNumber;
     platform::ListBox* SystemList;
     QPushButton* TravelCalculatorButton;
@@ -110,12 +117,6 @@ public:
     QLabel* DispYLabel;
     platform::Image* GalaxyPicDisp;
 
-    // The map, for the windows that mark systems on it.
-    GalaxyMap& Map() { return *map_; }
-    // Shows the map's picture after the map changed it, with its zoom level.
-    void ShowMap();
-
-private:
     void GalaxyPicDispDrag(int X, int Y);
     void ShowPointerCoordinates(int X, int Y);
     void ZoomMapAround(int32_t level, int X, int Y);

@@ -3,6 +3,7 @@
 // smaller one, the hit test that Easy Pick runs on every mouse movement over
 // the map; and the viewer opened on a system among three million planets.
 #include "bench/BenchCatalogue.h"
+#include "bench/BenchWindows.h"
 #include "bench/StepTimes.h"
 #include "app/essai3.h"
 #include "catalogue/CPlanet.h"
@@ -40,6 +41,24 @@ namespace {
 using benchdata::MakeName;
 using benchdata::Random;
 using benchdata::StepTimes;
+
+// The main window's controls the benchmarks drive.
+platform::ListBox* SystemList()
+{
+    return benchdata::Control<platform::ListBox>(Form1, "SystemList");
+}
+QPlainTextEdit* Memo1()
+{
+    return benchdata::Control<QPlainTextEdit>(Form1, "Memo1");
+}
+platform::CheckBox* AutoEnlightCheckBox()
+{
+    return benchdata::Control<platform::CheckBox>(Form1, "AutoEnlightCheckBox");
+}
+platform::Image* GalaxyPicDisp()
+{
+    return benchdata::Control<platform::Image>(Form1, "GalaxyPicDisp");
+}
 
 constexpr int32_t kSystems = 100000;
 constexpr int32_t kBigSystems = 1000000;
@@ -208,7 +227,7 @@ BENCHMARK(BM_LoadPlusSort)->Arg(kSystems)->Arg(kBigSystems)->Unit(benchmark::kMi
 void BM_ListFill(benchmark::State& state)
 {
     UseGalaxy(state.range(0));
-    platform::ListBox* list = Form1->SystemList;
+    platform::ListBox* list = SystemList();
     for (auto _ : state) {
         list->clear();
         Form1->FillSystemList();
@@ -299,16 +318,18 @@ BENCHMARK(BM_PickSystemAtOutsideTheMap)->Unit(benchmark::kMicrosecond);
 void BM_HitListRepaint(benchmark::State& state)
 {
     UseEasyPickGalaxy();
+    platform::ListBox* list = SystemList();
     for (auto _ : state)
-        Form1->SystemList->repaint();
+        list->repaint();
 }
 BENCHMARK(BM_HitListRepaint)->Unit(benchmark::kMicrosecond);
 
 void BM_HitDescriptionRepaint(benchmark::State& state)
 {
     UseEasyPickGalaxy();
+    QPlainTextEdit* memo = Memo1();
     for (auto _ : state)
-        Form1->Memo1->repaint();
+        memo->repaint();
 }
 BENCHMARK(BM_HitDescriptionRepaint)->Unit(benchmark::kMicrosecond);
 
@@ -326,20 +347,21 @@ BENCHMARK(BM_HitShowSelectedSystem)->Unit(benchmark::kMicrosecond);
 // handled and painted at once.
 void SendAndPaint(QEvent& event)
 {
-    QCoreApplication::sendEvent(Form1->GalaxyPicDisp, &event);
-    Form1->GalaxyPicDisp->repaint();
+    platform::Image* map = GalaxyPicDisp();
+    QCoreApplication::sendEvent(map, &event);
+    map->repaint();
 }
 
 void WheelNotch(int delta, QPoint at)
 {
-    QWheelEvent event(QPointF(at), QPointF(Form1->GalaxyPicDisp->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+    QWheelEvent event(QPointF(at), QPointF(GalaxyPicDisp()->mapToGlobal(at)), QPoint(), QPoint(0, delta),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     SendAndPaint(event);
 }
 
 void MouseEvent(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at)
 {
-    QMouseEvent event(type, QPointF(at), QPointF(Form1->GalaxyPicDisp->mapToGlobal(at)), button, held,
+    QMouseEvent event(type, QPointF(at), QPointF(GalaxyPicDisp()->mapToGlobal(at)), button, held,
                       Qt::NoModifier);
     SendAndPaint(event);
 }
@@ -348,7 +370,7 @@ void MouseEvent(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held
 void UseZoomedGalaxy(int32_t level, QPoint around)
 {
     UseGalaxy(kBigSystems);
-    Form1->AutoEnlightCheckBox->setChecked(false);
+    AutoEnlightCheckBox()->setChecked(false);
     while (Form1->Map().Zoom() > 1)
         WheelNotch(-120, around);
     while (Form1->Map().Zoom() < level)
@@ -360,7 +382,7 @@ void LeaveZoomedGalaxy()
 {
     while (Form1->Map().Zoom() > 1)
         WheelNotch(-120, QPoint(250, 250));
-    Form1->AutoEnlightCheckBox->setChecked(true);
+    AutoEnlightCheckBox()->setChecked(true);
 }
 
 // A wheel notch in from the level and one back out, in turn.
@@ -407,7 +429,7 @@ BENCHMARK(BM_MapDragStep)->RangeMultiplier(2)->Range(2, 32)->Unit(benchmark::kMi
 void BM_ViewerOpenSystemWithManyPlanets(benchmark::State& state)
 {
     QDir::setCurrent(PlanetsGalaxyFolder());
-    if (Form2->AllPlanets.GetCount() != kViewerPlanets)
+    if (Form2->Planets().GetCount() != kViewerPlanets)
         Form1->LoadCatalogue(0);
     for (auto _ : state)
         Form2->ShowSystem(kCrowdedSystem);
@@ -457,7 +479,7 @@ int main(int argc, char** argv)
     Form1->LoadCatalogue(0);
     Form1->Show();
     QCoreApplication::processEvents();
-    Form1->AutoEnlightCheckBox->setChecked(true);
+    AutoEnlightCheckBox()->setChecked(true);
 
     // Two systems whose squares pick different lines, and a miss.
     hitA = HitSquareCentre(Form1->Systems.GetCount() / 3);

@@ -3,6 +3,7 @@
 // first opens, the memory it adds, and every keystroke of typed texts of one
 // to eight characters, timed from the key to the count shown and the marks
 // painted over the map (the windows are real, on the offscreen platform).
+#include "bench/BenchWindows.h"
 #include "app/essai3.h"
 #include "find/FindForm.h"
 #include "search/SystemSearch.h"
@@ -72,6 +73,11 @@ void WritePlanetPictures()
         file.write(list);
 }
 
+platform::Image* GalaxyPicDisp()
+{
+    return benchdata::Control<platform::Image>(Form1, "GalaxyPicDisp");
+}
+
 QLineEdit* FindText()
 {
     return FindForm->findChild<QLineEdit*>(QStringLiteral("FindText"));
@@ -113,7 +119,7 @@ void BM_FindIndexBuild(benchmark::State& state)
         FindForm->CatalogueLoaded();
     }
     QTest::keyClicks(FindText(), QStringLiteral("i"));
-    Form1->GalaxyPicDisp->repaint();
+    GalaxyPicDisp()->repaint();
     QCoreApplication::processEvents();
     state.counters["added_MB"] = (ResidentBytes() - residentBeforeFind) / 1e6;
     state.counters["listed"] =
@@ -139,7 +145,7 @@ void BM_FindKeystrokes(benchmark::State& state)
                     const double cpuStart = ThreadMilliseconds();
                     const auto start = std::chrono::steady_clock::now();
                     QTest::keyClick(FindText(), *c);
-                    Form1->GalaxyPicDisp->repaint();
+                    GalaxyPicDisp()->repaint();
                     FindForm->repaint();
                     QCoreApplication::processEvents();
                     const std::chrono::duration<double, std::milli> took =
@@ -176,7 +182,7 @@ void BM_FindWorstLetter(benchmark::State& state)
         const double cpuStart = ThreadMilliseconds();
         const auto start = std::chrono::steady_clock::now();
         QTest::keyClick(FindText(), 'i');
-        Form1->GalaxyPicDisp->repaint();
+        GalaxyPicDisp()->repaint();
         FindForm->repaint();
         QCoreApplication::processEvents();
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
@@ -195,7 +201,7 @@ void BM_SearchBuild(benchmark::State& state)
 {
     for (auto _ : state) {
         SystemSearch search;
-        search.Build(Form1->Systems, Form2->AllPlanets);
+        search.Build(Form1->Systems, Form2->Planets());
         state.counters["index_MB"] = static_cast<double>(search.MemoryBytes()) / 1e6;
     }
 }
@@ -205,7 +211,7 @@ void BM_SearchFind(benchmark::State& state)
 {
     static SystemSearch search;
     if (!search.IsBuilt())
-        search.Build(Form1->Systems, Form2->AllPlanets);
+        search.Build(Form1->Systems, Form2->Planets());
     const char* text = kTexts[state.range(0)];
     for (auto _ : state)
         search.Find(text);
@@ -244,7 +250,7 @@ int main(int argc, char** argv)
     Form1->LoadCatalogue(0);
     Form1->Show();
     QCoreApplication::processEvents();
-    if (Form1->Systems.GetCount() != kSystems || Form2->AllPlanets.GetCount() != kPlanets) {
+    if (Form1->Systems.GetCount() != kSystems || Form2->Planets().GetCount() != kPlanets) {
         std::fprintf(stderr, "the generated galaxy is not as expected\n");
         return 1;
     }

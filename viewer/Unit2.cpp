@@ -35,40 +35,26 @@ using platform::SetCaption;
 TForm2::TForm2(const CSystem_List& systems) : systems_(systems), ui_(std::make_unique<Ui::Form2>())
 {
     ui_->setupUi(this);
-    Label1 = ui_->Label1;
-    SysDisp = ui_->SysDisp;
-    NbPlanetDisp = ui_->NbPlanetDisp;
-    PlanetListDisp = ui_->PlanetListDisp;
-    Label2 = ui_->Label2;
-    PlanetNameDisp = ui_->PlanetNameDisp;
-    Label4 = ui_->Label4;
-    PlanetTypeDisp = ui_->PlanetTypeDisp;
-    Label3 = ui_->Label3;
-    PlanetCoorDisp = ui_->PlanetCoorDisp;
-    PlanetPicDisp = ui_->PlanetPicDisp;
-    PlanetDescDisp = ui_->PlanetDescDisp;
-    HideButton = ui_->HideButton;
-
-    for (QLabel* label : {Label1, Label2, Label3, Label4})
+    for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4})
         label->adjustSize();
-    PlanetListDisp->SetItemHeight(13);
+    ui_->PlanetListDisp->SetItemHeight(13);
 
     PlaceAt(366, 143);
     FixSize();
     SetStayOnTop();
 
-    connect(HideButton, &QPushButton::clicked, this, &TForm2::HideButtonClick);
-    connect(PlanetListDisp, &platform::ListBox::MouseDown, this, &TForm2::PlanetListDispMouseDown);
-    connect(PlanetListDisp, &platform::ListBox::KeyDown, this, &TForm2::PlanetListDispKeyDown);
-    connect(PlanetListDisp, &platform::ListBox::KeyPress, this, &TForm2::PlanetListDispKeyPress);
-    connect(PlanetListDisp, &platform::ListBox::KeyUp, this, &TForm2::PlanetListDispKeyUp);
+    connect(ui_->HideButton, &QPushButton::clicked, this, &TForm2::HideButtonClick);
+    connect(ui_->PlanetListDisp, &platform::ListBox::MouseDown, this, &TForm2::PlanetListDispMouseDown);
+    connect(ui_->PlanetListDisp, &platform::ListBox::KeyDown, this, &TForm2::PlanetListDispKeyDown);
+    connect(ui_->PlanetListDisp, &platform::ListBox::KeyPress, this, &TForm2::PlanetListDispKeyPress);
+    connect(ui_->PlanetListDisp, &platform::ListBox::KeyUp, this, &TForm2::PlanetListDispKeyUp);
 }
 
 TForm2::~TForm2() = default;
 
 void TForm2::FormCreate()
 {
-    PlanetDescDisp->clear();
+    ui_->PlanetDescDisp->clear();
     LoadPlanetPictures("planetpics.dat", PlanetPictures);
 }
 
@@ -119,7 +105,7 @@ void TForm2::ForgetCatalogue()
     Hide();
     ::SetViewerSystemId(-1);
     AllPlanets.Clear();
-    PlanetDescDisp->clear();
+    ui_->PlanetDescDisp->clear();
 }
 
 void TForm2::ShowSystemPlanets()
@@ -128,22 +114,22 @@ void TForm2::ShowSystemPlanets()
 
     // The type line and the picture stay: a system without planets still
     // shows what was shown before.
-    PlanetDescDisp->clear();
-    SetCaption(PlanetNameDisp, QString());
-    SetCaption(PlanetCoorDisp, QString());
+    ui_->PlanetDescDisp->clear();
+    SetCaption(ui_->PlanetNameDisp, QString());
+    SetCaption(ui_->PlanetCoorDisp, QString());
 
     for (int32_t i = 0; i < systems_.GetCount(); ++i) {
         if (systems_.GetId(i) != ViewerSystemId)
             continue;
         const QString name = platform::FromAnsi(systems_.GetName(i));
         SetTitle(name + QStringLiteral(" System Map"));
-        SetCaption(SysDisp, name + QStringLiteral(" (") + platform::DecimalCaption(systems_.GetX(i)) +
-                                QLatin1Char(',') + platform::DecimalCaption(systems_.GetY(i)) +
-                                QLatin1Char(')'));
+        SetCaption(ui_->SysDisp, name + QStringLiteral(" (") + platform::DecimalCaption(systems_.GetX(i)) +
+                                     QLatin1Char(',') + platform::DecimalCaption(systems_.GetY(i)) +
+                                     QLatin1Char(')'));
         break;
     }
 
-    PlanetListDisp->clear();
+    ui_->PlanetListDisp->clear();
     if (ViewerSystemId != -1) {
         for (int32_t i = 0; i < AllPlanets.GetCount(); ++i) {
             if (AllPlanets.GetSystemId(i) != ViewerSystemId)
@@ -151,16 +137,16 @@ void TForm2::ShowSystemPlanets()
             SystemPlanets.Add(AllPlanets.GetId(i), AllPlanets.GetName(i), AllPlanets.GetDescription(i),
                               AllPlanets.GetX(i), AllPlanets.GetY(i), AllPlanets.GetSystemId(i),
                               AllPlanets.GetType(i));
-            PlanetListDisp->addItem(platform::FromAnsi(AllPlanets.GetName(i)));
+            ui_->PlanetListDisp->addItem(platform::FromAnsi(AllPlanets.GetName(i)));
         }
     }
 
     const int32_t count = SystemPlanets.GetCount();
-    SetCaption(NbPlanetDisp, QStringLiteral("Found ") + platform::DecimalCaption(count) +
-                                 (count < 2 ? QStringLiteral(" planet.") : QStringLiteral(" planets.")));
+    SetCaption(ui_->NbPlanetDisp, QStringLiteral("Found ") + platform::DecimalCaption(count) +
+                                      (count < 2 ? QStringLiteral(" planet.") : QStringLiteral(" planets.")));
 
     if (count != 0) {
-        PlanetListDisp->Select(0);
+        ui_->PlanetListDisp->Select(0);
         ShowSelectedPlanet();
     }
     repaint();
@@ -169,22 +155,22 @@ void TForm2::ShowSystemPlanets()
 void TForm2::ShowSelectedPlanet()
 {
     int32_t i = 0;
-    while (i < SystemPlanets.GetCount() && !PlanetListDisp->IsSelected(i))
+    while (i < SystemPlanets.GetCount() && !ui_->PlanetListDisp->IsSelected(i))
         ++i;
     if (i == SystemPlanets.GetCount())
         return;
 
-    SetCaption(PlanetNameDisp, platform::FromAnsi(SystemPlanets.GetName(i)));
-    SetCaption(PlanetCoorDisp, QLatin1Char('(') + platform::DecimalCaption(SystemPlanets.GetX(i)) +
-                                   QLatin1Char(',') + platform::DecimalCaption(SystemPlanets.GetY(i)) +
-                                   QLatin1Char(')'));
-    PlanetDescDisp->setPlainText(platform::MemoText(SystemPlanets.GetDescription(i)));
+    SetCaption(ui_->PlanetNameDisp, platform::FromAnsi(SystemPlanets.GetName(i)));
+    SetCaption(ui_->PlanetCoorDisp, QLatin1Char('(') + platform::DecimalCaption(SystemPlanets.GetX(i)) +
+                                        QLatin1Char(',') + platform::DecimalCaption(SystemPlanets.GetY(i)) +
+                                        QLatin1Char(')'));
+    ui_->PlanetDescDisp->setPlainText(platform::MemoText(SystemPlanets.GetDescription(i)));
 
     // The catalogue accepts any type value; one without a name and a picture
     // shows neither.
     const int16_t type = SystemPlanets.GetType(i);
     const bool known = type >= 0 && static_cast<std::size_t>(type) < kPlanetTypeCount;
     const std::size_t slot = known ? static_cast<std::size_t>(type) : 0;
-    PlanetPicDisp->SetPicture(known && PlanetPictures[slot] ? *PlanetPictures[slot] : QImage());
-    SetCaption(PlanetTypeDisp, known ? platform::FromAnsi(PlanetTypeNames[slot]) : QString());
+    ui_->PlanetPicDisp->SetPicture(known && PlanetPictures[slot] ? *PlanetPictures[slot] : QImage());
+    SetCaption(ui_->PlanetTypeDisp, known ? platform::FromAnsi(PlanetTypeNames[slot]) : QString());
 }

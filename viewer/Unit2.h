@@ -11,15 +11,7 @@
 #include <memory>
 
 class CSystem_List;
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
 class QString;
-
-namespace platform {
-class Image;
-class ListBox;
-} // namespace platform
 
 namespace Ui {
 class Form2;
@@ -57,26 +49,15 @@ public:
     // and description: the catalogue is about to be loaded again.
     void ForgetCatalogue();
 
-    // Every planet of the catalogue, in catalogue order. The catalogue loading
-    // fills it; the viewer only reads it.
-    CPlanet_List AllPlanets;
-
-    // The controls, named as the window's layout names them.
-    QLabel* Label1 = nullptr;
-    QLabel* SysDisp = nullptr;
-    QLabel* NbPlanetDisp = nullptr;
-    platform::ListBox* PlanetListDisp = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* PlanetNameDisp = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* PlanetTypeDisp = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* PlanetCoorDisp = nullptr;
-    platform::Image* PlanetPicDisp = nullptr;
-    QPlainTextEdit* PlanetDescDisp = nullptr;
-    QPushButton* HideButton = nullptr;
+    // Every planet of the catalogue, in catalogue order: the catalogue loading
+    // empties it (ForgetCatalogue) and fills it, the viewer and the Find
+    // window only read it.
+    CPlanet_List& Planets() { return AllPlanets; }
+    const CPlanet_List& Planets() const { return AllPlanets; }
 
 private:
+    // The catalogue's planets, under their established name.
+    CPlanet_List AllPlanets;
     const CSystem_List& systems_;
     std::unique_ptr<Ui::Form2> ui_;
 };

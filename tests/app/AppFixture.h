@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Colour.h"
 #include "platform/Image.h"
+#include "tests/app/AppControls.h"
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>
@@ -73,13 +74,13 @@ public:
     // Map pixel as an RGB colour value (red + 256 green + 65536 blue).
     static int32_t MapPixel(int x, int y)
     {
-        return platform::RgbToColour(Form1->GalaxyPicDisp->Picture().pixel(x, y));
+        return platform::RgbToColour(GalaxyPicDisp()->Picture().pixel(x, y));
     }
     static void ClickMap(int x, int y, Qt::MouseButton button = Qt::LeftButton)
     {
-        QTest::mouseClick(Form1->GalaxyPicDisp, button, Qt::NoModifier, QPoint(x, y));
+        QTest::mouseClick(GalaxyPicDisp(), button, Qt::NoModifier, QPoint(x, y));
     }
-    static void MoveOverMap(int x, int y) { QTest::mouseMove(Form1->GalaxyPicDisp, QPoint(x, y)); }
+    static void MoveOverMap(int x, int y) { QTest::mouseMove(GalaxyPicDisp(), QPoint(x, y)); }
 
     // Every message box shown since the start, answered with its default button.
     const testsupport::MessageBoxAnswerer& Reports() const { return *answerer_; }

@@ -88,7 +88,7 @@ private Q_SLOTS:
             QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
             QCOMPARE(box->isChecked(), !before);
             QCOMPARE(Form1->ShowClickedSystem(), box->isChecked());
-            QCOMPARE(Form1->AutoSysMapCheckBox->isChecked(), box->isChecked());
+            QCOMPARE(AutoSysMapCheckBox()->isChecked(), box->isChecked());
         }
         // A press that leaves the box before its release changes neither.
         const bool before = box->isChecked();
@@ -99,7 +99,7 @@ private Q_SLOTS:
 
         // The main window's own boxes too: the far right of Easy Pick.
         PrefForm->findChild<QPushButton*>(QStringLiteral("CloseButton"))->click();
-        platform::CheckBox* easy = Form1->AutoEnlightCheckBox;
+        platform::CheckBox* easy = AutoEnlightCheckBox();
         QTest::mouseClick(easy, Qt::LeftButton, Qt::NoModifier,
                           QPoint(easy->width() - 2, easy->height() / 2));
         QVERIFY(easy->isChecked());
@@ -109,7 +109,7 @@ private Q_SLOTS:
     void aDisabledWindowIgnoresACloseRequest()
     {
         KestraneRun run(kThreeSystems);
-        QTest::mouseClick(Form1->PrefButton, Qt::LeftButton);
+        QTest::mouseClick(PrefButton(), Qt::LeftButton);
         QVERIFY(!Form1->isEnabled());
         QVERIFY(!Form1->close());
         QVERIFY(Form1->isVisible());
@@ -123,25 +123,25 @@ private Q_SLOTS:
     void ctrlCannotEmptyTheSystemList()
     {
         KestraneRun run(kThreeSystems);
-        platform::ListBox* list = Form1->SystemList;
+        platform::ListBox* list = SystemList();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, RowCentre(list, 1));
         QVERIFY(list->IsSelected(1));
-        QCOMPARE(Form1->SysNameDisp->text(), QStringLiteral("b"));
+        QCOMPARE(SysNameDisp()->text(), QStringLiteral("b"));
 
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, RowCentre(list, 1));
         QVERIFY(list->IsSelected(1));
-        QCOMPARE(Form1->SysNameDisp->text(), QStringLiteral("b"));
+        QCOMPARE(SysNameDisp()->text(), QStringLiteral("b"));
 
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
         QVERIFY(list->IsSelected(1));
-        QCOMPARE(Form1->SysNameDisp->text(), QStringLiteral("b"));
+        QCOMPARE(SysNameDisp()->text(), QStringLiteral("b"));
 
         // Ctrl on another line selects it, as without Ctrl.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, RowCentre(list, 2));
         QVERIFY(list->IsSelected(2));
         QVERIFY(!list->IsSelected(1));
-        QCOMPARE(Form1->SysNameDisp->text(), QStringLiteral("c"));
+        QCOMPARE(SysNameDisp()->text(), QStringLiteral("c"));
     }
 
     void ctrlCannotEmptyThePlanetList()
@@ -150,17 +150,17 @@ private Q_SLOTS:
         Form1->SetShowClickedSystem(true);
         ClickSystem(0);
         QVERIFY(Form2->isVisible());
-        platform::ListBox* list = Form2->PlanetListDisp;
+        platform::ListBox* list = PlanetListDisp();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, RowCentre(list, 1));
-        QCOMPARE(Form2->PlanetNameDisp->text(), QStringLiteral("Brine"));
+        QCOMPARE(PlanetNameDisp()->text(), QStringLiteral("Brine"));
 
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, RowCentre(list, 1));
         QVERIFY(list->IsSelected(1));
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
         QVERIFY(list->IsSelected(1));
-        QCOMPARE(Form2->PlanetNameDisp->text(), QStringLiteral("Brine"));
-        QCOMPARE(Form2->PlanetDescDisp->toPlainText(), QStringLiteral("second"));
+        QCOMPARE(PlanetNameDisp()->text(), QStringLiteral("Brine"));
+        QCOMPARE(PlanetDescDisp()->toPlainText(), QStringLiteral("second"));
     }
 
     void theAboutBoxIsCentredEveryTimeItIsShown()
@@ -168,7 +168,7 @@ private Q_SLOTS:
         KestraneRun run;
         const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
         for (int shown = 0; shown < 2; ++shown) {
-            QTest::mouseClick(Form1->AboutButton, Qt::LeftButton);
+            QTest::mouseClick(AboutButton(), Qt::LeftButton);
             QVERIFY(AboutBox->isVisible());
             // Within the window frame's few pixels, which the window system
             // may add only once the box is on screen.
@@ -186,7 +186,7 @@ private Q_SLOTS:
     {
         const QByteArray name = "Long Reach of the Far Outer Spiral Arm";
         KestraneRun run("|1|0|0|" + name + "||");
-        QTest::mouseClick(Form1->TravelCalculatorButton, Qt::LeftButton);
+        QTest::mouseClick(TravelCalculatorButton(), Qt::LeftButton);
         QTest::mouseClick(Control<QPushButton>(TravelForm, "PickSys1Button"), Qt::LeftButton);
         ClickSystem(0);
         QVERIFY(TravelForm->isVisible());
@@ -215,13 +215,13 @@ private Q_SLOTS:
         const QByteArray name = "\x80\x93Q\x94\x97\x99\x81";
         KestraneRun run("|1|0|0|" + name + "|a \x96 b|", "|11|1|1|1|0|Caf\xe9 \x80|\x85|");
         const QString shown = QString::fromUtf16(u"\u20AC\u201CQ\u201D\u2014\u2122\u0081");
-        QCOMPARE(Form1->SystemList->model()->index(0, 0).data().toString(), shown);
+        QCOMPARE(SystemList()->model()->index(0, 0).data().toString(), shown);
         Form1->SetShowClickedSystem(true);
         ClickSystem(0);
-        QCOMPARE(Form1->SysNameDisp->text(), shown);
-        QCOMPARE(Form1->Memo1->toPlainText(), QString::fromUtf16(u"a \u2013 b"));
-        QCOMPARE(Form2->PlanetNameDisp->text(), QString::fromUtf16(u"Caf\u00E9 \u20AC"));
-        QCOMPARE(Form2->PlanetDescDisp->toPlainText(), QString::fromUtf16(u"\u2026"));
+        QCOMPARE(SysNameDisp()->text(), shown);
+        QCOMPARE(Memo1()->toPlainText(), QString::fromUtf16(u"a \u2013 b"));
+        QCOMPARE(PlanetNameDisp()->text(), QString::fromUtf16(u"Caf\u00E9 \u20AC"));
+        QCOMPARE(PlanetDescDisp()->toPlainText(), QString::fromUtf16(u"\u2026"));
         // The bytes in memory stay as read.
         QCOMPARE(QByteArray(Form1->Systems.GetName(0)), name);
     }
@@ -234,11 +234,11 @@ private Q_SLOTS:
                         "|11|1|1|1|0|" + picture + "||");
         Form1->SetShowClickedSystem(true);
         ClickSystem(0);
-        QCOMPARE(Form1->SysNameDisp->text(), QString::fromLatin1(picture));
-        QVERIFY(ShowsLiterally(Form1->SysNameDisp));
-        QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("<b>bold</b>"));
-        QVERIFY(ShowsLiterally(Form2->SysDisp));
-        QVERIFY(ShowsLiterally(Form2->PlanetNameDisp));
+        QCOMPARE(SysNameDisp()->text(), QString::fromLatin1(picture));
+        QVERIFY(ShowsLiterally(SysNameDisp()));
+        QCOMPARE(Memo1()->toPlainText(), QStringLiteral("<b>bold</b>"));
+        QVERIFY(ShowsLiterally(SysDisp()));
+        QVERIFY(ShowsLiterally(PlanetNameDisp()));
         QCOMPARE(Form2->windowHandle()->title(),
                  QString::fromLatin1(picture) + QStringLiteral(" System Map"));
 
@@ -301,21 +301,21 @@ private Q_SLOTS:
         const auto name = [](QWidget* control) {
             return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
         };
-        QCOMPARE(name(Form1->GalaxyPicDisp), QStringLiteral("Galaxy map"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(Form1->GalaxyPicDisp)->role(), QAccessible::Graphic);
-        QVERIFY(!QAccessible::queryAccessibleInterface(Form1->GalaxyPicDisp)
+        QCOMPARE(name(GalaxyPicDisp()), QStringLiteral("Galaxy map"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(GalaxyPicDisp())->role(), QAccessible::Graphic);
+        QVERIFY(!QAccessible::queryAccessibleInterface(GalaxyPicDisp())
                      ->text(QAccessible::Description)
                      .isEmpty());
         // A label that shows data reads as what it shows (the next test has
         // the rest).
         QVERIFY(PrefForm->close());
         ClickSystem(1);
-        QCOMPARE(name(Form1->SysNameDisp), QStringLiteral("b"));
-        QCOMPARE(name(Form1->SystemList), QStringLiteral("System list"));
-        QCOMPARE(name(Form2->PlanetListDisp), QStringLiteral("Planet list"));
+        QCOMPARE(name(SysNameDisp()), QStringLiteral("b"));
+        QCOMPARE(name(SystemList()), QStringLiteral("System list"));
+        QCOMPARE(name(PlanetListDisp()), QStringLiteral("Planet list"));
         // Captions and object names stay.
-        QCOMPARE(Form1->AutoSysMapCheckBox->text(), QStringLiteral("&Show Clicked System."));
-        QCOMPARE(Form1->GalaxyPicDisp->objectName(), QStringLiteral("GalaxyPicDisp"));
+        QCOMPARE(AutoSysMapCheckBox()->text(), QStringLiteral("&Show Clicked System."));
+        QCOMPARE(GalaxyPicDisp()->objectName(), QStringLiteral("GalaxyPicDisp"));
     }
 
     void aDataLabelReadsAsWhatItShowsTiedToItsCaption()
@@ -328,7 +328,7 @@ private Q_SLOTS:
         // when it really moves.
         KestraneRun::MoveOverMap(290, 400);
         KestraneRun::MoveOverMap(300, 400);
-        QTRY_VERIFY(!Form1->DispXLabel->text().isEmpty());
+        QTRY_VERIFY(!DispXLabel()->text().isEmpty());
         QVERIFY(Form2->isVisible());
         struct DataLabel
         {
@@ -366,13 +366,13 @@ private Q_SLOTS:
         }
         // The names follow the texts.
         ClickSystem(2);
-        QCOMPARE(QAccessible::queryAccessibleInterface(Form1->SysNameDisp)->text(QAccessible::Name),
+        QCOMPARE(QAccessible::queryAccessibleInterface(SysNameDisp())->text(QAccessible::Name),
                  QStringLiteral("c"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(Form1->SysCoordDisp)->text(QAccessible::Name),
+        QCOMPARE(QAccessible::queryAccessibleInterface(SysCoordDisp())->text(QAccessible::Name),
                  QStringLiteral("(0 , 0)"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(Form1->SysIdDisp)->text(QAccessible::Name),
+        QCOMPARE(QAccessible::queryAccessibleInterface(SysIdDisp())->text(QAccessible::Name),
                  QStringLiteral("#3"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(Form1->SystemNumber)->text(QAccessible::Name),
+        QCOMPARE(QAccessible::queryAccessibleInterface(SystemNumber())->text(QAccessible::Name),
                  QStringLiteral("Total: 3 Systems"));
     }
 };

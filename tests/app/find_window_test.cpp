@@ -68,7 +68,7 @@ void Type(const QString& text)
 // The map as shown: the picture with whatever lies over it.
 QImage ShownMap()
 {
-    return Form1->GalaxyPicDisp->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return GalaxyPicDisp()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // The dot corner of the system with this name.
@@ -140,10 +140,10 @@ private Q_SLOTS:
         QTest::keyClick(FindText(), Qt::Key_Return);
         QVERIFY(FindForm->isVisible());
         const QPoint alpha = DotOf("Alpha");
-        QCOMPARE(Form1->SystemList->currentRow(), 0);
-        QVERIFY(Form1->SystemList->IsSelected(0));
-        QCOMPARE(Form1->SysNameDisp->text(), QStringLiteral("Alpha"));
-        QCOMPARE(Form1->SysCoordDisp->text(), QStringLiteral("(-200 , 200)"));
+        QCOMPARE(SystemList()->currentRow(), 0);
+        QVERIFY(SystemList()->IsSelected(0));
+        QCOMPARE(SysNameDisp()->text(), QStringLiteral("Alpha"));
+        QCOMPARE(SysCoordDisp()->text(), QStringLiteral("(-200 , 200)"));
         QCOMPARE(KestraneRun::MapPixel(alpha.x() + 1, alpha.y()), kGreen);
 
         // Down moves the result Enter takes; the first one loses the highlight.
@@ -151,8 +151,8 @@ private Q_SLOTS:
         QTest::keyClick(FindText(), Qt::Key_Down);
         QTest::keyClick(FindText(), Qt::Key_Up);
         QTest::keyClick(FindText(), Qt::Key_Return);
-        QCOMPARE(Form1->SysNameDisp->text(), QStringLiteral("Alphard"));
-        QCOMPARE(Form1->SystemList->currentRow(), 1);
+        QCOMPARE(SysNameDisp()->text(), QStringLiteral("Alphard"));
+        QCOMPARE(SystemList()->currentRow(), 1);
         QVERIFY(KestraneRun::MapPixel(alpha.x() + 1, alpha.y()) != kGreen);
         const QPoint alphard = DotOf("Alphard");
         QCOMPARE(KestraneRun::MapPixel(alphard.x() + 1, alphard.y()), kGreen);
@@ -160,18 +160,18 @@ private Q_SLOTS:
         // A click on a result goes there too.
         QTest::mouseClick(FindResults()->viewport(), Qt::LeftButton, Qt::NoModifier,
                           FindResults()->LineRect(2).center());
-        QCOMPARE(Form1->SysNameDisp->text(), QStringLiteral("Gamma"));
+        QCOMPARE(SysNameDisp()->text(), QStringLiteral("Gamma"));
     }
 
     void marksRingTheMatchesOnlyAndLeaveTheMapAsItWasWhenGone()
     {
         KestraneRun run(kSystems, kPlanets);
-        const QImage picture = Form1->GalaxyPicDisp->Picture().copy();
+        const QImage picture = GalaxyPicDisp()->Picture().copy();
         const QImage before = ShownMap();
         OpenFind(Form1);
         QTest::keyClicks(FindText(), QStringLiteral("alpha"));
         const QImage marked = ShownMap();
-        QCOMPARE(Form1->GalaxyPicDisp->Picture(), picture);
+        QCOMPARE(GalaxyPicDisp()->Picture(), picture);
 
         // Every changed pixel is cyan and within 5 pixels of a matching dot;
         // every matching dot has its ring.
@@ -200,7 +200,7 @@ private Q_SLOTS:
         // hit square picks nothing.
         const QPoint alpha = DotOf("Alpha");
         KestraneRun::ClickMap(alpha.x() + 3, alpha.y() - 4);
-        QCOMPARE(Form1->SysNameDisp->text(), QString());
+        QCOMPARE(SysNameDisp()->text(), QString());
 
         Type(QString());
         QCOMPARE(ShownMap(), before);
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QTest::keyClick(FindText(), Qt::Key_Escape);
         QVERIFY(!FindForm->isVisible());
         QCOMPARE(ShownMap(), before);
-        QCOMPARE(Form1->GalaxyPicDisp->Picture(), picture);
+        QCOMPARE(GalaxyPicDisp()->Picture(), picture);
     }
 
     void marksFollowTheMapWhenItZooms()
@@ -223,8 +223,8 @@ private Q_SLOTS:
         // view and its ring goes with its dot; the others leave the picture.
         Form1->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
-        QTest::keyClick(Form1->Memo1, Qt::Key_Plus, Qt::ControlModifier);
-        QTest::keyClick(Form1->Memo1, Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(Memo1(), Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(Memo1(), Qt::Key_Plus, Qt::ControlModifier);
         QCOMPARE(Form1->Map().Zoom(), 4);
         const QPoint korvan = Form1->Map().ScreenPoint(0, 0);
         const QImage zoomed = ShownMap();
@@ -238,7 +238,7 @@ private Q_SLOTS:
                 }
         QVERIFY(marks > 0);
 
-        QTest::keyClick(Form1->Memo1, Qt::Key_0, Qt::ControlModifier);
+        QTest::keyClick(Memo1(), Qt::Key_0, Qt::ControlModifier);
         QCOMPARE(Form1->Map().Zoom(), 1);
         QCOMPARE(ShownMap(), atLevelOne);
     }

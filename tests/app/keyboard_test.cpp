@@ -239,8 +239,8 @@ private Q_SLOTS:
             QVERIFY(progress.Update("systems", 0, -1));
             QVERIFY(QTest::qWaitForWindowActive(&progress));
             // A window manager may hand over the focus a moment later.
-            QTRY_VERIFY(QApplication::focusWidget() == progress.CancelButton);
-            QVERIFY(PressWithFocusOn(progress.CancelButton, press.key, press.modifiers));
+            QTRY_VERIFY(QApplication::focusWidget() == CancelButton(&progress));
+            QVERIFY(PressWithFocusOn(CancelButton(&progress), press.key, press.modifiers));
             QVERIFY2(!progress.Update("systems", 10, -1), press.name);
         }
     }
@@ -272,7 +272,7 @@ private Q_SLOTS:
             // button.
             KestraneRun run(kThreeSystems);
             QVERIFY(Open(Form1));
-            platform::ListBox* list = Form1->SystemList;
+            platform::ListBox* list = SystemList();
             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->LineRect(1).center());
             int handled = 0;
             connect(list, &platform::ListBox::KeyDown, list, [&] { ++handled; });
@@ -280,7 +280,7 @@ private Q_SLOTS:
             QVERIFY(PressWithFocusOn(list, Qt::Key_Return));
             QCOMPARE(handled, 2);
             QVERIFY(list->IsSelected(1));
-            QCOMPARE(Form1->SysNameDisp->text(), QStringLiteral("b"));
+            QCOMPARE(SysNameDisp()->text(), QStringLiteral("b"));
             QVERIFY(!TravelForm->isVisible() && !PrefForm->isVisible() && !AboutBox->isVisible());
         }
     }
@@ -294,7 +294,7 @@ private Q_SLOTS:
                 const QByteArray context = QByteArray(move.name) + " from " + QByteArray::number(start);
                 KestraneRun run(kThreeSystems);
                 QVERIFY(Open(Form1));
-                const ListSeen seen = PressInList(Form1->SystemList, Form1->SysNameDisp, start, move.key);
+                const ListSeen seen = PressInList(SystemList(), SysNameDisp(), start, move.key);
                 // With none selected the keys start from the line Tab made
                 // current, the first.
                 const int after = move.after[start == -1 ? 0 : start];
@@ -303,7 +303,7 @@ private Q_SLOTS:
                 // none is selected), key up the line after it.
                 QVERIFY2(seen.atKeyDown == names[start == -1 ? 2 : start], context.constData());
                 QVERIFY2(seen.atKeyUp == names[after], context.constData());
-                QCOMPARE(Form1->SysNameDisp->text(), names[after]);
+                QCOMPARE(SysNameDisp()->text(), names[after]);
                 QCOMPARE(HighlightedIndex, after);
             }
         }
@@ -321,13 +321,12 @@ private Q_SLOTS:
                 const QByteArray context = QByteArray(move.name) + " from " + QByteArray::number(start);
                 KestraneRun run(kThreeSystems, kThreePlanets);
                 QVERIFY(Open(Form2));
-                const ListSeen seen =
-                    PressInList(Form2->PlanetListDisp, Form2->PlanetNameDisp, start, move.key);
+                const ListSeen seen = PressInList(PlanetListDisp(), PlanetNameDisp(), start, move.key);
                 const int after = move.after[start];
                 QVERIFY2(seen.selectedAfter == after, context.constData());
                 QVERIFY2(seen.atKeyDown == names[start], context.constData());
                 QVERIFY2(seen.atKeyUp == names[after], context.constData());
-                QCOMPARE(Form2->PlanetDescDisp->toPlainText(), descriptions[after]);
+                QCOMPARE(PlanetDescDisp()->toPlainText(), descriptions[after]);
             }
         }
     }
@@ -364,12 +363,10 @@ private Q_SLOTS:
             {"Form1", Qt::Key_A, "SystemList", "AboutButton", nullptr,
              [](const KestraneRun&) { return AboutBox->isVisible(); }},
             {"Form1", Qt::Key_S, "SystemList", "AutoSysMapCheckBox", "AutoSysMapCheckBox",
-             [](const KestraneRun&) {
-                 return Form1->AutoSysMapCheckBox->isChecked() && Form1->AutoSysMap == 1;
-             }},
+             [](const KestraneRun&) { return AutoSysMapCheckBox()->isChecked() && Form1->AutoSysMap == 1; }},
             {"Form1", Qt::Key_P, "SystemList", "AutoEnlightCheckBox", "AutoEnlightCheckBox",
              [](const KestraneRun&) {
-                 return Form1->AutoEnlightCheckBox->isChecked() && Form1->AutoEnlight == 1;
+                 return AutoEnlightCheckBox()->isChecked() && Form1->AutoEnlight == 1;
              }},
             {"Form2", Qt::Key_C, "PlanetListDisp", "HideButton", nullptr,
              [](const KestraneRun&) { return !Form2->isVisible(); }},

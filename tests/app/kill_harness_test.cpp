@@ -12,6 +12,7 @@
 #include "catalogue/CSystem.h"
 #include "platform/Application.h"
 #include "settings/Unit3.h"
+#include "tests/app/AppControls.h"
 #include "tests/support/TestSupport.h"
 #include "tests/web/FaultServer.h"
 #include "viewer/Unit2.h"
@@ -91,12 +92,12 @@ public:
         Form1->LoadCatalogue(0);
         Form1->show();
         if (role == "start") {
-            std::printf("systems %d planets %d\n", Form1->Systems.GetCount(), Form2->AllPlanets.GetCount());
+            std::printf("systems %d planets %d\n", Form1->Systems.GetCount(), Form2->Planets().GetCount());
             std::fflush(stdout);
             std::_Exit(0);
         } else if (role == "update") {
             Ready();
-            QTest::mouseClick(Form1->UpdateButton, Qt::LeftButton);
+            QTest::mouseClick(UpdateButton(), Qt::LeftButton);
         } else if (role == "save") {
             Form1->SetShowClickedSystem(!Form1->ShowClickedSystem());
             Ready();

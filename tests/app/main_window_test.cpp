@@ -60,22 +60,22 @@ private Q_SLOTS:
     void startsWithNothingWhenNoFilesExist()
     {
         KestraneRun run;
-        QCOMPARE(Text(Form1->SystemNumber), QStringLiteral("Total: 0 Systems"));
-        QCOMPARE(Form1->SystemList->count(), 0);
-        QVERIFY(!Form1->SystemList->isEnabled());
-        QVERIFY(!Form1->AutoSysMapCheckBox->isChecked());
-        QVERIFY(!Form1->AutoEnlightCheckBox->isChecked());
+        QCOMPARE(Text(SystemNumber()), QStringLiteral("Total: 0 Systems"));
+        QCOMPARE(SystemList()->count(), 0);
+        QVERIFY(!SystemList()->isEnabled());
+        QVERIFY(!AutoSysMapCheckBox()->isChecked());
+        QVERIFY(!AutoEnlightCheckBox()->isChecked());
         QCOMPARE(Form1->AutoSysMap, int16_t{0});
         QCOMPARE(Form1->AutoEnlight, int16_t{0});
-        const QImage& map = Form1->GalaxyPicDisp->Picture();
+        const QImage& map = GalaxyPicDisp()->Picture();
         QCOMPARE(map.size(), QSize(500, 500));
         for (int y = 0; y < 500; y += 7)
             for (int x = 0; x < 500; x += 7)
                 QCOMPARE(KestraneRun::MapPixel(x, y), kBlack);
         // A click anywhere only sets the arrow cursor.
-        Form1->GalaxyPicDisp->setCursor(Qt::DragMoveCursor);
+        GalaxyPicDisp()->setCursor(Qt::DragMoveCursor);
         KestraneRun::ClickMap(250, 250);
-        QCOMPARE(Form1->GalaxyPicDisp->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(GalaxyPicDisp()->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(HighlightedIndex, -1);
         QVERIFY(!Form2->isVisible());
     }
@@ -96,18 +96,18 @@ private Q_SLOTS:
     void listsTheSystemsByName()
     {
         KestraneRun run(kThreeSystems);
-        QCOMPARE(Form1->SystemList->count(), 3);
-        QCOMPARE(Form1->SystemList->Text(0), QStringLiteral("a"));
-        QCOMPARE(Form1->SystemList->Text(1), QStringLiteral("b"));
-        QCOMPARE(Form1->SystemList->Text(2), QStringLiteral("c"));
-        QCOMPARE(Text(Form1->SystemNumber), QStringLiteral("Total: 3 Systems"));
-        QVERIFY(Form1->SystemList->isEnabled());
+        QCOMPARE(SystemList()->count(), 3);
+        QCOMPARE(SystemList()->Text(0), QStringLiteral("a"));
+        QCOMPARE(SystemList()->Text(1), QStringLiteral("b"));
+        QCOMPARE(SystemList()->Text(2), QStringLiteral("c"));
+        QCOMPARE(Text(SystemNumber()), QStringLiteral("Total: 3 Systems"));
+        QVERIFY(SystemList()->isEnabled());
     }
 
     void countsOneSystemInThePlural()
     {
         KestraneRun run("|4|1|1|Solo|x|");
-        QCOMPARE(Text(Form1->SystemNumber), QStringLiteral("Total: 1 Systems"));
+        QCOMPARE(Text(SystemNumber()), QStringLiteral("Total: 1 Systems"));
     }
 
     void drawsEachSystemAsATwoByTwoRedDot()
@@ -142,12 +142,12 @@ private Q_SLOTS:
             {250, 250, "0", "0"}, {0, 0, "-500", "500"}, {499, 499, "498", "-498"}, {251, 249, "2", "2"}};
         for (const auto& c : cases) {
             Form1->GalaxyPicDispMouseMove(Qt::NoModifier, c.x, c.y);
-            QCOMPARE(Text(Form1->DispXLabel), QString::fromLatin1(c.readX));
-            QCOMPARE(Text(Form1->DispYLabel), QString::fromLatin1(c.readY));
+            QCOMPARE(Text(DispXLabel()), QString::fromLatin1(c.readX));
+            QCOMPARE(Text(DispYLabel()), QString::fromLatin1(c.readY));
         }
         KestraneRun::MoveOverMap(260, 240);
-        QCOMPARE(Text(Form1->DispXLabel), QStringLiteral("20"));
-        QCOMPARE(Text(Form1->DispYLabel), QStringLiteral("20"));
+        QCOMPARE(Text(DispXLabel()), QStringLiteral("20"));
+        QCOMPARE(Text(DispYLabel()), QStringLiteral("20"));
     }
 
     void hitsAFiveByFiveSquare()
@@ -212,7 +212,7 @@ private Q_SLOTS:
         PaintPixels(0, 0, 500, 500, painted, kBlack);
         for (int32_t i = 0; i < systems.GetCount(); ++i)
             PaintDot(MapColumn(systems.GetX(i)), MapRow(systems.GetY(i)), 1, painted, kRed);
-        QVERIFY(Form1->GalaxyPicDisp->Picture().convertToFormat(QImage::Format_RGB32) == painted);
+        QVERIFY(GalaxyPicDisp()->Picture().convertToFormat(QImage::Format_RGB32) == painted);
     }
 
     void everyPixelHitsWhatAPlainScanHits()
@@ -248,8 +248,8 @@ private Q_SLOTS:
         KestraneRun run("|1|4|0|Zulu||2|0|0|Alpha||");
         // (251, 250) lies in both squares.
         KestraneRun::ClickMap(251, 250);
-        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("Alpha"));
-        QCOMPARE(Form1->SystemList->currentRow(), 0);
+        QCOMPARE(Text(SysNameDisp()), QStringLiteral("Alpha"));
+        QCOMPARE(SystemList()->currentRow(), 0);
     }
 
     void aClickShowsTheSystemAndMovesTheHighlight()
@@ -257,11 +257,11 @@ private Q_SLOTS:
         KestraneRun run(kThreeSystems);
         // a at (-300, 200): column 100, row 150.
         KestraneRun::ClickMap(100, 150);
-        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("a"));
-        QCOMPARE(Text(Form1->SysCoordDisp), QStringLiteral("(-300 , 200)"));
-        QCOMPARE(Text(Form1->SysIdDisp), QStringLiteral("#1"));
-        QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("First"));
-        QVERIFY(Form1->SystemList->IsSelected(0));
+        QCOMPARE(Text(SysNameDisp()), QStringLiteral("a"));
+        QCOMPARE(Text(SysCoordDisp()), QStringLiteral("(-300 , 200)"));
+        QCOMPARE(Text(SysIdDisp()), QStringLiteral("#1"));
+        QCOMPARE(Memo1()->toPlainText(), QStringLiteral("First"));
+        QVERIFY(SystemList()->IsSelected(0));
         QCOMPARE(HighlightedIndex, 0);
         QCOMPARE(KestraneRun::MapPixel(98, 148), kGreen);
         QCOMPARE(KestraneRun::MapPixel(101, 151), kGreen);
@@ -270,8 +270,8 @@ private Q_SLOTS:
 
         // b at (100, 100): column 300, row 200; a's ring turns black.
         KestraneRun::ClickMap(300, 200, Qt::RightButton);
-        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("b"));
-        QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("Second\nline two"));
+        QCOMPARE(Text(SysNameDisp()), QStringLiteral("b"));
+        QCOMPARE(Memo1()->toPlainText(), QStringLiteral("Second\nline two"));
         QCOMPARE(HighlightedIndex, 1);
         QCOMPARE(KestraneRun::MapPixel(98, 148), kBlack);
         QCOMPARE(KestraneRun::MapPixel(101, 151), kBlack);
@@ -283,14 +283,14 @@ private Q_SLOTS:
     void selectingTheSameLineAgainChangesNoPixel()
     {
         KestraneRun run(kThreeSystems);
-        platform::ListBox* list = Form1->SystemList;
+        platform::ListBox* list = SystemList();
         const QPoint line = list->LineRect(2).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, line);
-        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("c"));
+        QCOMPARE(Text(SysNameDisp()), QStringLiteral("c"));
         // Paint over the highlight: a second selection of c must leave it.
-        Form1->GalaxyPicDisp->Picture().setPixel(248, 248, qRgb(1, 2, 3));
+        GalaxyPicDisp()->Picture().setPixel(248, 248, qRgb(1, 2, 3));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, line);
-        QCOMPARE(Form1->GalaxyPicDisp->Picture().pixel(248, 248), qRgb(1, 2, 3));
+        QCOMPARE(GalaxyPicDisp()->Picture().pixel(248, 248), qRgb(1, 2, 3));
     }
 
     void highlightAtTheCornerIsDrawnOnlyOnTheMap()
@@ -307,16 +307,16 @@ private Q_SLOTS:
     {
         KestraneRun run(kThreeSystems);
         QStringList shown;
-        connect(Form1->SystemList, &platform::ListBox::KeyDown, Form1,
-                [&shown] { shown << QStringLiteral("down:") + Form1->SysNameDisp->text(); });
-        connect(Form1->SystemList, &platform::ListBox::KeyUp, Form1,
-                [&shown] { shown << QStringLiteral("up:") + Form1->SysNameDisp->text(); });
-        Form1->SystemList->setFocus();
+        connect(SystemList(), &platform::ListBox::KeyDown, Form1,
+                [&shown] { shown << QStringLiteral("down:") + SysNameDisp()->text(); });
+        connect(SystemList(), &platform::ListBox::KeyUp, Form1,
+                [&shown] { shown << QStringLiteral("up:") + SysNameDisp()->text(); });
+        SystemList()->setFocus();
         // Nothing selected: key down shows the last system, key up the one the key chose.
-        QTest::keyClick(Form1->SystemList, Qt::Key_Home);
+        QTest::keyClick(SystemList(), Qt::Key_Home);
         QCOMPARE(shown, (QStringList{QStringLiteral("down:c"), QStringLiteral("up:a")}));
         shown.clear();
-        QTest::keyClick(Form1->SystemList, Qt::Key_Down);
+        QTest::keyClick(SystemList(), Qt::Key_Down);
         QCOMPARE(shown, (QStringList{QStringLiteral("down:a"), QStringLiteral("up:b")}));
     }
 
@@ -327,7 +327,7 @@ private Q_SLOTS:
             file += QByteArray::number(k + 1) + "|0|0|S" + QByteArray::number(1000 + k) + "||";
         file += "401|9|9|Zed|far down|";
         KestraneRun run(file);
-        platform::ListBox* list = Form1->SystemList;
+        platform::ListBox* list = SystemList();
         QCOMPARE(list->count(), 401);
         QCOMPARE(list->Text(400), QStringLiteral("Zed"));
         const auto onScreen = [list](int row) {
@@ -339,13 +339,13 @@ private Q_SLOTS:
         QTest::keyClick(list, Qt::Key_Z);
         QVERIFY(list->IsSelected(400));
         QVERIFY(onScreen(400));
-        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("Zed"));
-        QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("far down"));
+        QCOMPARE(Text(SysNameDisp()), QStringLiteral("Zed"));
+        QCOMPARE(Memo1()->toPlainText(), QStringLiteral("far down"));
 
         QTest::keyClick(list, Qt::Key_Home);
         QVERIFY(list->IsSelected(0));
         QVERIFY(onScreen(0));
-        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("S1000"));
+        QCOMPARE(Text(SysNameDisp()), QStringLiteral("S1000"));
         QTest::keyClick(list, Qt::Key_End);
         QVERIFY(list->IsSelected(400));
         QCOMPARE(list->selectionModel()->selectedIndexes().size(), 1);
@@ -354,44 +354,44 @@ private Q_SLOTS:
     void aRightClickInTheListKeepsTheSelection()
     {
         KestraneRun run(kThreeSystems);
-        platform::ListBox* list = Form1->SystemList;
+        platform::ListBox* list = SystemList();
         QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier, list->LineRect(0).center());
-        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("c"));
+        QCOMPARE(Text(SysNameDisp()), QStringLiteral("c"));
         QCOMPARE(list->selectionModel()->selectedIndexes().size(), 0);
     }
 
     void easyPickTurnsMovementsIntoClicks()
     {
         KestraneRun run(kThreeSystems);
-        QTest::mouseClick(Form1->AutoEnlightCheckBox, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(8, Form1->AutoEnlightCheckBox->height() / 2));
+        QTest::mouseClick(AutoEnlightCheckBox(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(8, AutoEnlightCheckBox()->height() / 2));
         QCOMPARE(Form1->AutoEnlight, int16_t{1});
         KestraneRun::MoveOverMap(301, 201);
-        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("b"));
-        QCOMPARE(Form1->GalaxyPicDisp->cursor().shape(), Qt::DragMoveCursor);
+        QCOMPARE(Text(SysNameDisp()), QStringLiteral("b"));
+        QCOMPARE(GalaxyPicDisp()->cursor().shape(), Qt::DragMoveCursor);
         KestraneRun::MoveOverMap(400, 400);
-        QCOMPARE(Form1->GalaxyPicDisp->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(GalaxyPicDisp()->cursor().shape(), Qt::ArrowCursor);
         KestraneRun::MoveOverMap(301, 201);
-        QCOMPARE(Form1->GalaxyPicDisp->cursor().shape(), Qt::DragMoveCursor);
+        QCOMPARE(GalaxyPicDisp()->cursor().shape(), Qt::DragMoveCursor);
         // Turning it off brings the arrow back and movements are movements again.
-        Form1->AutoEnlightCheckBox->setChecked(false);
+        AutoEnlightCheckBox()->setChecked(false);
         QCOMPARE(Form1->AutoEnlight, int16_t{0});
-        QCOMPARE(Form1->GalaxyPicDisp->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(GalaxyPicDisp()->cursor().shape(), Qt::ArrowCursor);
         KestraneRun::MoveOverMap(100, 150);
-        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("b"));
+        QCOMPARE(Text(SysNameDisp()), QStringLiteral("b"));
     }
 
     void optionFlagsFollowTheirBoxes()
     {
         KestraneRun run;
-        Form1->AutoSysMapCheckBox->setChecked(true);
+        AutoSysMapCheckBox()->setChecked(true);
         QCOMPARE(Form1->AutoSysMap, int16_t{1});
-        Form1->AutoSysMapCheckBox->setChecked(true); // same state: nothing runs
+        AutoSysMapCheckBox()->setChecked(true); // same state: nothing runs
         QCOMPARE(Form1->AutoSysMap, int16_t{1});
-        QTest::mouseClick(Form1->AutoSysMapCheckBox, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(8, Form1->AutoSysMapCheckBox->height() / 2));
+        QTest::mouseClick(AutoSysMapCheckBox(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(8, AutoSysMapCheckBox()->height() / 2));
         QCOMPARE(Form1->AutoSysMap, int16_t{0});
-        QVERIFY(!Form1->AutoSysMapCheckBox->isChecked());
+        QVERIFY(!AutoSysMapCheckBox()->isChecked());
     }
 
     void reloadingStartsTheListAfreshAndKeepsThePanel()
@@ -400,10 +400,10 @@ private Q_SLOTS:
         KestraneRun::ClickMap(300, 200);
         QCOMPARE(HighlightedIndex, 1);
         Form1->LoadCatalogue(0);
-        QCOMPARE(Form1->SystemList->count(), 3);
+        QCOMPARE(SystemList()->count(), 3);
         QCOMPARE(Form1->Systems.GetCount(), 3);
-        QCOMPARE(Form1->SystemList->selectionModel()->selectedIndexes().size(), 0);
-        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("b"));
+        QCOMPARE(SystemList()->selectionModel()->selectedIndexes().size(), 0);
+        QCOMPARE(Text(SysNameDisp()), QStringLiteral("b"));
         QCOMPARE(HighlightedIndex, -1);
         QCOMPARE(KestraneRun::MapPixel(298, 198), kBlack);
         QVERIFY(!Form2->isVisible());
@@ -416,14 +416,14 @@ private Q_SLOTS:
         Form1->LoadCatalogue(0);
         KestraneRun::ClickMap(250, 250);
         QCOMPARE(HighlightedIndex, 0);
-        QCOMPARE(Text(Form1->SystemNumber), QStringLiteral("Total: 1 Systems"));
+        QCOMPARE(Text(SystemNumber()), QStringLiteral("Total: 1 Systems"));
     }
 
     void aClickWhileAPickIsUnderWayFillsThePick()
     {
         KestraneRun run(kThreeSystems);
-        Form1->AutoSysMapCheckBox->setChecked(true);
-        QTest::mouseClick(Form1->TravelCalculatorButton, Qt::LeftButton);
+        AutoSysMapCheckBox()->setChecked(true);
+        QTest::mouseClick(TravelCalculatorButton(), Qt::LeftButton);
         QVERIFY(TravelForm->isVisible());
         auto* pick1 = testsupport::Control<QPushButton>(TravelForm, QStringLiteral("PickSys1Button"));
         QTest::mouseClick(pick1, Qt::LeftButton);
@@ -455,13 +455,13 @@ private Q_SLOTS:
     void showClickedSystemOpensAndHidesTheViewer()
     {
         KestraneRun run(kThreeSystems, "|10|1|2|2|0|Alpha I|x|11|0|0|3|1|Gamma I||");
-        Form1->AutoSysMapCheckBox->setChecked(true);
+        AutoSysMapCheckBox()->setChecked(true);
         KestraneRun::ClickMap(300, 200);
         QVERIFY(Form2->isVisible());
         QCOMPARE(ViewerSystemId, 2);
         QCOMPARE(Form2->windowTitle(), QStringLiteral("b System Map"));
         // With the option off a hit hides it again.
-        Form1->AutoSysMapCheckBox->setChecked(false);
+        AutoSysMapCheckBox()->setChecked(false);
         KestraneRun::ClickMap(250, 250);
         QVERIFY(!Form2->isVisible());
     }
@@ -469,13 +469,13 @@ private Q_SLOTS:
     void buttonsShowTheirWindows()
     {
         KestraneRun run(kThreeSystems);
-        QTest::mouseClick(Form1->AboutButton, Qt::LeftButton);
+        QTest::mouseClick(AboutButton(), Qt::LeftButton);
         QVERIFY(AboutBox->isVisible());
-        QTest::mouseClick(Form1->AboutButton, Qt::LeftButton);
+        QTest::mouseClick(AboutButton(), Qt::LeftButton);
         QVERIFY(AboutBox->isVisible());
         AboutBox->close();
         QVERIFY(!AboutBox->isVisible());
-        QTest::mouseClick(Form1->PrefButton, Qt::LeftButton);
+        QTest::mouseClick(PrefButton(), Qt::LeftButton);
         QVERIFY(PrefForm->isVisible());
         PrefForm->close();
         QVERIFY(Form1->isEnabled());
@@ -516,7 +516,7 @@ private Q_SLOTS:
         QCOMPARE(answerer.icons.last(), QMessageBox::Critical);
         // The program goes on.
         KestraneRun::ClickMap(250, 250);
-        QCOMPARE(Text(Form1->SysNameDisp), QStringLiteral("c"));
+        QCOMPARE(Text(SysNameDisp()), QStringLiteral("c"));
     }
 
     void closingSecondaryWindowsHidesThemAndTheMainWindowEndsTheProgram()
@@ -548,17 +548,17 @@ private Q_SLOTS:
         KestraneRun run(KestraneRun::SeedFrom{QStringLiteral(KESTRANE_SOURCE_DIR "/sample")});
         QVERIFY(Form1->Systems.GetCount() > 0);
         QCOMPARE(run.Reports().texts, QStringList());
-        Form1->AutoSysMapCheckBox->setChecked(true);
+        AutoSysMapCheckBox()->setChecked(true);
         // The first system whose viewer lists planets.
         int32_t shown = -1;
         for (int32_t i = 0; i < Form1->Systems.GetCount() && shown == -1; ++i) {
             KestraneRun::ClickMap(MapColumn(Form1->Systems.GetX(i)), MapRow(Form1->Systems.GetY(i)));
-            if (Form2->PlanetListDisp->count() > 1)
+            if (PlanetListDisp()->count() > 1)
                 shown = HighlightedIndex;
         }
         QVERIFY(shown != -1);
         QVERIFY(Form2->isVisible());
-        QVERIFY(!Form2->PlanetPicDisp->Picture().isNull());
+        QVERIFY(!PlanetPicDisp()->Picture().isNull());
         const QString main = testsupport::SaveScreenshot(*Form1, QStringLiteral("main_window"));
         const QString viewer = testsupport::SaveScreenshot(*Form2, QStringLiteral("sample_viewer"));
         QVERIFY(!main.isEmpty() && !viewer.isEmpty());

@@ -64,7 +64,7 @@ void UseClickSound()
 // for positive deltas.
 void Wheel(int delta, QPoint at)
 {
-    QWidget* map = Form1->GalaxyPicDisp;
+    QWidget* map = GalaxyPicDisp();
     QWheelEvent event(QPointF(at), QPointF(map->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(map, &event);
@@ -72,7 +72,7 @@ void Wheel(int delta, QPoint at)
 
 void Drag(Qt::MouseButton button, QPoint from, QPoint to)
 {
-    QWidget* map = Form1->GalaxyPicDisp;
+    QWidget* map = GalaxyPicDisp();
     QTest::mousePress(map, button, Qt::NoModifier, from);
     QTest::mouseMove(map, (from + to) / 2);
     QTest::mouseMove(map, to);
@@ -86,7 +86,7 @@ QString ZoomShown()
 
 QPoint Readout()
 {
-    return QPoint(Form1->DispXLabel->text().toInt(), Form1->DispYLabel->text().toInt());
+    return QPoint(DispXLabel()->text().toInt(), DispYLabel()->text().toInt());
 }
 
 QPoint PixelOf(int32_t i)
@@ -141,20 +141,20 @@ private Q_SLOTS:
     {
         KestraneRun run(kThreeSystems);
         Form1->activateWindow();
-        Form1->SystemList->setFocus();
-        QTest::keyClick(Form1->SystemList, Qt::Key_Plus, Qt::ControlModifier);
+        SystemList()->setFocus();
+        QTest::keyClick(SystemList(), Qt::Key_Plus, Qt::ControlModifier);
         QCOMPARE(ZoomShown(), QStringLiteral("2x"));
         QCOMPARE(PixelOf(2), QPoint(250, 250)); // c, the origin, at the centre
-        QTest::keyClick(Form1->Memo1, Qt::Key_Equal, Qt::ControlModifier);
+        QTest::keyClick(Memo1(), Qt::Key_Equal, Qt::ControlModifier);
         QCOMPARE(ZoomShown(), QStringLiteral("4x"));
-        QTest::keyClick(Form1->AboutButton, Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(AboutButton(), Qt::Key_Minus, Qt::ControlModifier);
         QCOMPARE(ZoomShown(), QStringLiteral("2x"));
-        QTest::keyClick(Form1->SystemList, Qt::Key_Plus, Qt::ControlModifier);
-        QTest::keyClick(Form1->SystemList, Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(SystemList(), Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(SystemList(), Qt::Key_Plus, Qt::ControlModifier);
         QCOMPARE(ZoomShown(), QStringLiteral("8x"));
-        QTest::keyClick(Form1->SystemList, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+        QTest::keyClick(SystemList(), Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
         QCOMPARE(ZoomShown(), QStringLiteral("4x"));
-        QTest::keyClick(Form1->SystemList, Qt::Key_0, Qt::ControlModifier);
+        QTest::keyClick(SystemList(), Qt::Key_0, Qt::ControlModifier);
         QCOMPARE(ZoomShown(), QString());
         QCOMPARE(Form1->Map().Zoom(), 1);
     }
@@ -163,7 +163,7 @@ private Q_SLOTS:
     {
         KestraneRun run(kThreeSystems);
         UseClickSound();
-        Form1->AutoSysMapCheckBox->setChecked(true);
+        AutoSysMapCheckBox()->setChecked(true);
         for (int k = 0; k < 3; ++k)
             Wheel(120, QPoint(100, 150));
         QCOMPARE(Form1->Map().Zoom(), 8);
@@ -171,11 +171,11 @@ private Q_SLOTS:
 
         // Within 2 pixels of a's zoomed dot, or not at all.
         KestraneRun::ClickMap(103, 150);
-        QVERIFY(Form1->SysNameDisp->text().isEmpty());
+        QVERIFY(SysNameDisp()->text().isEmpty());
         const int32_t sounds = SoundPlayCount();
         KestraneRun::ClickMap(102, 152, Qt::RightButton);
-        QCOMPARE(Form1->SysNameDisp->text(), QStringLiteral("a"));
-        QVERIFY(Form1->SystemList->IsSelected(0));
+        QCOMPARE(SysNameDisp()->text(), QStringLiteral("a"));
+        QVERIFY(SystemList()->IsSelected(0));
         QCOMPARE(HighlightedIndex, 0);
         QCOMPARE(KestraneRun::MapPixel(98, 148), kGreen);
         QCOMPARE(KestraneRun::MapPixel(99, 149), kRed);
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(ViewerSystemId, 1);
 
         // A pick under way takes the zoomed click.
-        QTest::mouseClick(Form1->TravelCalculatorButton, Qt::LeftButton);
+        QTest::mouseClick(TravelCalculatorButton(), Qt::LeftButton);
         QTest::mouseClick(testsupport::Control<QPushButton>(TravelForm, QStringLiteral("PickSys2Button")),
                           Qt::LeftButton);
         KestraneRun::ClickMap(99, 149);
@@ -199,8 +199,8 @@ private Q_SLOTS:
     {
         KestraneRun run(kThreeSystems);
         UseClickSound();
-        QTest::mouseClick(Form1->AutoEnlightCheckBox, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(8, Form1->AutoEnlightCheckBox->height() / 2));
+        QTest::mouseClick(AutoEnlightCheckBox(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(8, AutoEnlightCheckBox()->height() / 2));
         Wheel(240, QPoint(250, 250));
         QCOMPARE(Form1->Map().ViewOrigin(), QPoint(750, 750));
 
@@ -208,7 +208,7 @@ private Q_SLOTS:
         // c under the pointer all the way.
         const int32_t sounds = SoundPlayCount();
         Drag(Qt::LeftButton, QPoint(250, 250), QPoint(190, 300));
-        QCOMPARE(Form1->SysNameDisp->text(), QStringLiteral("c"));
+        QCOMPARE(SysNameDisp()->text(), QStringLiteral("c"));
         QCOMPARE(SoundPlayCount(), sounds + 1);
         QCOMPARE(Form1->Map().ViewOrigin(), QPoint(810, 700));
         QCOMPARE(PixelOf(2), QPoint(190, 300));
@@ -230,19 +230,19 @@ private Q_SLOTS:
     {
         KestraneRun run(kThreeSystems);
         KestraneRun::ClickMap(300, 200);
-        const QImage levelOne = Form1->GalaxyPicDisp->Picture().copy();
+        const QImage levelOne = GalaxyPicDisp()->Picture().copy();
         QCOMPARE(KestraneRun::MapPixel(298, 198), kGreen);
 
         Wheel(3 * 120, QPoint(77, 430));
         Drag(Qt::LeftButton, QPoint(200, 200), QPoint(260, 180));
-        QVERIFY(Form1->GalaxyPicDisp->Picture() != levelOne);
+        QVERIFY(GalaxyPicDisp()->Picture() != levelOne);
         Wheel(-120, QPoint(10, 10));
         Wheel(-2 * 120, QPoint(480, 20));
         QCOMPARE(Form1->Map().Zoom(), 1);
-        QVERIFY(Form1->GalaxyPicDisp->Picture() == levelOne);
+        QVERIFY(GalaxyPicDisp()->Picture() == levelOne);
         // Level 1's hits with it.
         KestraneRun::ClickMap(98, 148);
-        QCOMPARE(Form1->SysNameDisp->text(), QStringLiteral("a"));
+        QCOMPARE(SysNameDisp()->text(), QStringLiteral("a"));
     }
 
     void choosingASystemInTheListWhileZoomedBringsItIntoView()
@@ -250,9 +250,9 @@ private Q_SLOTS:
         KestraneRun run(kThreeSystems);
         Wheel(4 * 120, QPoint(450, 450));
         QVERIFY(!Form1->Map().OnPicture(PixelOf(0)));
-        platform::ListBox* list = Form1->SystemList;
+        platform::ListBox* list = SystemList();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->LineRect(0).center());
-        QCOMPARE(Form1->SysNameDisp->text(), QStringLiteral("a"));
+        QCOMPARE(SysNameDisp()->text(), QStringLiteral("a"));
         QCOMPARE(PixelOf(0), QPoint(250, 250));
         QCOMPARE(KestraneRun::MapPixel(248, 248), kGreen);
         QCOMPARE(ZoomShown(), QStringLiteral("16x"));

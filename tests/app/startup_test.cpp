@@ -191,13 +191,13 @@ private Q_SLOTS:
 
         // A failed sound stops nothing else: the catalogue loads and the
         // panel starts empty.
-        QCOMPARE(Form1->SystemList->count(), 2);
-        QVERIFY(Form1->SystemList->isEnabled());
-        QVERIFY(Form1->Memo1->toPlainText().isEmpty());
+        QCOMPARE(SystemList()->count(), 2);
+        QVERIFY(SystemList()->isEnabled());
+        QVERIFY(Memo1()->toPlainText().isEmpty());
 
         const int32_t beforeHit = SoundPlayCount();
         KestraneRun::ClickMap(kOnOrigin.x(), kOnOrigin.y());
-        QCOMPARE(Form1->SysNameDisp->text(), QStringLiteral("Origin"));
+        QCOMPARE(SysNameDisp()->text(), QStringLiteral("Origin"));
         QCOMPARE(SoundPlayCount() - beforeHit, clickPlays ? 1 : 0);
         if (clickPlays)
             QCOMPARE(LastSoundPlayed(), static_cast<const void*>(ClickOnMapSound.data.get()));
@@ -249,9 +249,9 @@ private Q_SLOTS:
 
         KestraneRun run(kSystems, {}, Config(config));
         QCOMPARE(StartReports(run).texts.size(), reports);
-        QCOMPARE(Form1->AutoSysMapCheckBox->isChecked(), sysMap);
+        QCOMPARE(AutoSysMapCheckBox()->isChecked(), sysMap);
         QCOMPARE(Form1->AutoSysMap, int16_t(sysMap ? 1 : 0));
-        QCOMPARE(Form1->AutoEnlightCheckBox->isChecked(), enlight);
+        QCOMPARE(AutoEnlightCheckBox()->isChecked(), enlight);
         QCOMPARE(Form1->AutoEnlight, int16_t(enlight ? 1 : 0));
 
         // The options act from the start: Easy Pick turns a movement over a
@@ -259,13 +259,13 @@ private Q_SLOTS:
         // (A movement to where the pointer already is would be dropped.)
         KestraneRun::MoveOverMap(kOnNothing.x(), kOnNothing.y());
         KestraneRun::MoveOverMap(kOnOrigin.x(), kOnOrigin.y());
-        QCOMPARE(Form1->SysNameDisp->text(), enlight ? QStringLiteral("Origin") : QString());
+        QCOMPARE(SysNameDisp()->text(), enlight ? QStringLiteral("Origin") : QString());
         KestraneRun::ClickMap(kOnOrigin.x(), kOnOrigin.y());
         QCOMPARE(Form2->isVisible(), sysMap);
 
         // And each flag keeps following its box.
-        Form1->AutoSysMapCheckBox->setChecked(!sysMap);
-        Form1->AutoEnlightCheckBox->setChecked(!enlight);
+        AutoSysMapCheckBox()->setChecked(!sysMap);
+        AutoEnlightCheckBox()->setChecked(!enlight);
         QCOMPARE(Form1->AutoSysMap, int16_t(sysMap ? 0 : 1));
         QCOMPARE(Form1->AutoEnlight, int16_t(enlight ? 0 : 1));
     }
@@ -280,11 +280,11 @@ private Q_SLOTS:
             "EnableAutoEnlightMapAtStartup=1\nEnableSound=1\nStartingSound=nowhere/start.wav\n");
         testsupport::MessageBoxAnswerer answerer;
         TForm1 form;
-        form.Memo1->setPlainText(QStringLiteral("left over"));
+        Memo1(&form)->setPlainText(QStringLiteral("left over"));
         form.RunCreate();
         QCOMPARE(answerer.texts, QStringList{QStringLiteral("Cannot open file nowhere/start.wav.")});
-        QVERIFY(!form.SystemList->isEnabled());
-        QVERIFY(form.Memo1->toPlainText().isEmpty());
+        QVERIFY(!SystemList(&form)->isEnabled());
+        QVERIFY(Memo1(&form)->toPlainText().isEmpty());
         QCOMPARE(form.AutoEnlight, int16_t{1});
         QVERIFY(form.Config != nullptr);
         QCOMPARE(form.Config->GetCount(), 3);
@@ -335,7 +335,7 @@ private Q_SLOTS:
 
         // With Easy Pick every movement over a system is a hit with its sound,
         // and a movement off it is silent.
-        Form1->AutoEnlightCheckBox->setChecked(true);
+        AutoEnlightCheckBox()->setChecked(true);
         count = SoundPlayCount();
         // (The pointer already rests on the origin, where a move would be dropped.)
         KestraneRun::MoveOverMap(kOnOrigin.x() + 1, kOnOrigin.y());

@@ -253,10 +253,10 @@ private Q_SLOTS:
                 QObject::connect(&canceller, &QTimer::timeout, &canceller, [&] {
                     auto* progress = Form1->findChild<TUpdateProgress*>();
                     if (progress == nullptr || !progress->isVisible() ||
-                        progress->BytesLabel->text().startsWith(QLatin1Char('0')))
+                        BytesLabel(progress)->text().startsWith(QLatin1Char('0')))
                         return;
                     progressSeen =
-                        progress->CatalogueLabel->text() + QLatin1Char(' ') + progress->BytesLabel->text();
+                        CatalogueLabel(progress)->text() + QLatin1Char(' ') + BytesLabel(progress)->text();
                     QTest::keyClick(progress, Qt::Key_Escape);
                 });
                 canceller.start(20);
@@ -269,7 +269,7 @@ private Q_SLOTS:
             const int64_t inUseBefore = StatusBytes("VmRSS:");
             if (c.memoryBound != 0)
                 QVERIFY2(ResetPeakMemory(), "the peak of resident memory cannot be reset");
-            QTest::mouseClick(Form1->UpdateButton, Qt::LeftButton);
+            QTest::mouseClick(UpdateButton(), Qt::LeftButton);
             ticker.stop();
             canceller.stop();
             if (c.memoryBound != 0) {
@@ -317,15 +317,15 @@ private Q_SLOTS:
                 CPlanet_List planets;
                 planets.Load("planets.dat");
                 QCOMPARE(planets.GetCount(), 2);
-                QVERIFY2(PlanetRecords(planets) == PlanetRecords(Form2->AllPlanets), context.constData());
-                QCOMPARE(Form1->SystemNumber->text(), QStringLiteral("Total: 3 Systems"));
+                QVERIFY2(PlanetRecords(planets) == PlanetRecords(Form2->Planets()), context.constData());
+                QCOMPARE(SystemNumber()->text(), QStringLiteral("Total: 3 Systems"));
             } else {
                 QVERIFY2(testsupport::ReadFile(QStringLiteral("systems.dat")) == kLocalSystems,
                          context.constData());
                 QVERIFY2(testsupport::ReadFile(QStringLiteral("planets.dat")) == kLocalPlanets,
                          context.constData());
-                QCOMPARE(Form1->SystemNumber->text(), QStringLiteral("Total: 1 Systems"));
-                QCOMPARE(Form2->AllPlanets.GetCount(), 1);
+                QCOMPARE(SystemNumber()->text(), QStringLiteral("Total: 1 Systems"));
+                QCOMPARE(Form2->Planets().GetCount(), 1);
             }
             // Nothing of the update is left beside the files.
             const QStringList listing =
@@ -382,7 +382,7 @@ private Q_SLOTS:
         QCOMPARE(::statvfs(".", &before), 0);
         const qsizetype reportsBefore = run->Reports().texts.size();
 
-        QTest::mouseClick(Form1->UpdateButton, Qt::LeftButton);
+        QTest::mouseClick(UpdateButton(), Qt::LeftButton);
 
         const QStringList reports = run->Reports().texts.mid(reportsBefore);
         const QStringList expected = {
@@ -410,17 +410,17 @@ private Q_SLOTS:
         QObject::connect(&canceller, &QTimer::timeout, &canceller, [&] {
             auto* progress = Form1->findChild<TUpdateProgress*>();
             if (progress != nullptr && progress->isVisible() &&
-                progress->CatalogueLabel->text().contains(QStringLiteral("planets")))
+                CatalogueLabel(progress)->text().contains(QStringLiteral("planets")))
                 QTest::keyClick(progress, Qt::Key_Escape);
         });
         canceller.start(20);
         const qsizetype reportsBeforeCancel = run->Reports().texts.size();
-        QTest::mouseClick(Form1->UpdateButton, Qt::LeftButton);
+        QTest::mouseClick(UpdateButton(), Qt::LeftButton);
         canceller.stop();
         QCOMPARE(run->Reports().texts.mid(reportsBeforeCancel), QStringList());
         QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat")), kLocalSystems);
         QCOMPARE(testsupport::ReadFile(QStringLiteral("planets.dat")), kLocalPlanets);
-        QCOMPARE(Form1->SystemNumber->text(), QStringLiteral("Total: 1 Systems"));
+        QCOMPARE(SystemNumber()->text(), QStringLiteral("Total: 1 Systems"));
         QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), listing);
         QCOMPARE(::statvfs(".", &after), 0);
         QCOMPARE(after.f_bfree, before.f_bfree);

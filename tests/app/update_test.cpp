@@ -49,7 +49,7 @@ private Q_SLOTS:
         KestraneRun::ClickMap(250, 250);
         QVERIFY(Form2->isVisible());
 
-        QTest::mouseClick(Form1->UpdateButton, Qt::LeftButton);
+        QTest::mouseClick(UpdateButton(), Qt::LeftButton);
 
         QCOMPARE(run.Reports().texts.size(), reportsBefore); // success is silent
         // The files hold the server's order; the list is in name order.
@@ -57,17 +57,17 @@ private Q_SLOTS:
                  QByteArray("|20|100|100|b|Line\\nbreak|21|-100|-100|a|Plain|"));
         QCOMPARE(testsupport::ReadFile(QStringLiteral("planets.dat")),
                  QByteArray("|30|1|2|20|3|b I|Gas giant|31|0|0|21|4|a I|Ocean|"));
-        QCOMPARE(Form1->SystemList->count(), 2);
-        QCOMPARE(Form1->SystemList->Text(0), QStringLiteral("a"));
-        QCOMPARE(Form1->SystemNumber->text(), QStringLiteral("Total: 2 Systems"));
+        QCOMPARE(SystemList()->count(), 2);
+        QCOMPARE(SystemList()->Text(0), QStringLiteral("a"));
+        QCOMPARE(SystemNumber()->text(), QStringLiteral("Total: 2 Systems"));
         QCOMPARE(KestraneRun::MapPixel(249, 249), 0); // the old system is gone from the map
         QCOMPARE(KestraneRun::MapPixel(300, 200), 500);
         QVERIFY(!Form2->isVisible());
         QCOMPARE(ViewerSystemId, -1);
-        QCOMPARE(Form2->AllPlanets.GetCount(), 2);
+        QCOMPARE(Form2->Planets().GetCount(), 2);
         // The description keeps its backslash-n pair until the next start.
         KestraneRun::ClickMap(300, 200);
-        QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("Line\\nbreak"));
+        QCOMPARE(Memo1()->toPlainText(), QStringLiteral("Line\\nbreak"));
         QVERIFY(Form2->isVisible());
         QCOMPARE(Form2->windowTitle(), QStringLiteral("b System Map"));
     }
@@ -84,7 +84,7 @@ private Q_SLOTS:
         KestraneRun run(kLocalSystems, kLocalPlanets, Config("http://127.0.0.1:" + std::to_string(port)));
         const qsizetype reportsBefore = run.Reports().texts.size();
 
-        QTest::mouseClick(Form1->UpdateButton, Qt::LeftButton);
+        QTest::mouseClick(UpdateButton(), Qt::LeftButton);
 
         const QStringList reports = run.Reports().texts.mid(reportsBefore);
         QCOMPARE(
@@ -94,10 +94,10 @@ private Q_SLOTS:
         QCOMPARE(run.Reports().captions.last(), QStringLiteral("Kestrane"));
         QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat")), kLocalSystems);
         QCOMPARE(testsupport::ReadFile(QStringLiteral("planets.dat")), kLocalPlanets);
-        QCOMPARE(Form1->SystemNumber->text(), QStringLiteral("Total: 1 Systems"));
-        QCOMPARE(Form1->SystemList->Text(0), QStringLiteral("Home"));
-        QCOMPARE(Form2->AllPlanets.GetCount(), 1);
-        QVERIFY(Form1->SystemList->isEnabled());
+        QCOMPARE(SystemNumber()->text(), QStringLiteral("Total: 1 Systems"));
+        QCOMPARE(SystemList()->Text(0), QStringLiteral("Home"));
+        QCOMPARE(Form2->Planets().GetCount(), 1);
+        QVERIFY(SystemList()->isEnabled());
     }
 
     void oneFailedCatalogueDoesNotStopTheOther()
@@ -125,15 +125,15 @@ private Q_SLOTS:
             KestraneRun run(kLocalSystems, kLocalPlanets, Config(server.Base()));
             const qsizetype reportsBefore = run.Reports().texts.size();
 
-            QTest::mouseClick(Form1->UpdateButton, Qt::LeftButton);
+            QTest::mouseClick(UpdateButton(), Qt::LeftButton);
 
             const QStringList reports = run.Reports().texts.mid(reportsBefore);
             QCOMPARE(reports.size(), 1);
             QCOMPARE(reports.first(), QString::fromLatin1(c.report));
             QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat")) == kLocalSystems, c.systemsKept);
             QCOMPARE(testsupport::ReadFile(QStringLiteral("planets.dat")) == kLocalPlanets, c.planetsKept);
-            QCOMPARE(Form1->SystemList->count(), c.systemsKept ? 1 : 2);
-            QCOMPARE(Form2->AllPlanets.GetCount(), c.planetsKept ? 1 : 2);
+            QCOMPARE(SystemList()->count(), c.systemsKept ? 1 : 2);
+            QCOMPARE(Form2->Planets().GetCount(), c.planetsKept ? 1 : 2);
         }
     }
 };

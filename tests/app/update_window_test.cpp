@@ -58,7 +58,7 @@ private Q_SLOTS:
         // window would open, centred on the main window.
         KestraneRun::ClickMap(MapColumn(0), MapRow(0));
         QVERIFY(Form2->isVisible());
-        QTest::mouseClick(Form1->TravelCalculatorButton, Qt::LeftButton);
+        QTest::mouseClick(TravelCalculatorButton(), Qt::LeftButton);
         QVERIFY(TravelForm->isVisible());
         QVERIFY(Form2->frameGeometry().contains(Form1->frameGeometry().center()));
 
@@ -68,7 +68,7 @@ private Q_SLOTS:
         connect(&poll, &QTimer::timeout, this, [&] {
             auto* progress = Form1->findChild<TUpdateProgress*>();
             if (checked || progress == nullptr || !progress->isVisible() ||
-                QApplication::focusWidget() != progress->CancelButton)
+                QApplication::focusWidget() != CancelButton(progress))
                 return;
             checked = true;
             // Owned by the main window, modal and kept above the windows that
@@ -93,32 +93,32 @@ private Q_SLOTS:
                                 text(progress->frameGeometry());
                 }
             const QPoint cancel =
-                progress->CancelButton->mapToGlobal(progress->CancelButton->rect().center());
+                CancelButton(progress)->mapToGlobal(CancelButton(progress)->rect().center());
             if (QApplication::topLevelAt(cancel) != progress)
                 seen << QStringLiteral("Cancel is not the top window's");
             // No total announced: a busy bar beside the count.
-            if (progress->ProgressBar->maximum() != 0)
+            if (ProgressBar(progress)->maximum() != 0)
                 seen << QStringLiteral("no busy bar");
-            if (!progress->BytesLabel->text().endsWith(QStringLiteral(" bytes received")))
+            if (!BytesLabel(progress)->text().endsWith(QStringLiteral(" bytes received")))
                 seen << QStringLiteral("no byte count");
             // The list is refilled: the total does not count the old one.
-            if (Form1->SystemList->count() != 0 || !Form1->SystemNumber->text().isEmpty())
+            if (SystemList()->count() != 0 || !SystemNumber()->text().isEmpty())
                 seen << QStringLiteral("list of %1 under \"%2\"")
-                            .arg(Form1->SystemList->count())
-                            .arg(Form1->SystemNumber->text());
+                            .arg(SystemList()->count())
+                            .arg(SystemNumber()->text());
             // Enter on the focused Cancel ends the update.
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
         poll.start(20);
-        QTest::mouseClick(Form1->UpdateButton, Qt::LeftButton);
+        QTest::mouseClick(UpdateButton(), Qt::LeftButton);
         poll.stop();
 
         QVERIFY(checked);
         QVERIFY2(seen.isEmpty(), qPrintable(seen.join(QStringLiteral("; "))));
         QVERIFY(Form1->findChild<TUpdateProgress*>() == nullptr);
         QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat")), kLocalSystems);
-        QCOMPARE(Form1->SystemList->count(), 3);
-        QCOMPARE(Form1->SystemNumber->text(), QStringLiteral("Total: 3 Systems"));
+        QCOMPARE(SystemList()->count(), 3);
+        QCOMPARE(SystemNumber()->text(), QStringLiteral("Total: 3 Systems"));
     }
 
     void theBarShowsTheShareReceivedWhenTheTotalIsKnown()
@@ -144,11 +144,11 @@ private Q_SLOTS:
         for (const Step& step : steps) {
             QVERIFY(progress.Update("planets", step.received, step.total));
             QVERIFY(progress.isVisible());
-            QCOMPARE(progress.ProgressBar->maximum(), step.maximum);
+            QCOMPARE(ProgressBar(&progress)->maximum(), step.maximum);
             if (step.maximum != 0)
-                QCOMPARE(progress.ProgressBar->value(), step.value);
-            QCOMPARE(progress.BytesLabel->text(), QString::fromLatin1(step.text));
-            QCOMPARE(progress.CatalogueLabel->text(), QStringLiteral("Loading the planets catalogue..."));
+                QCOMPARE(ProgressBar(&progress)->value(), step.value);
+            QCOMPARE(BytesLabel(&progress)->text(), QString::fromLatin1(step.text));
+            QCOMPARE(CatalogueLabel(&progress)->text(), QStringLiteral("Loading the planets catalogue..."));
             if (step.received == 250)
                 QVERIFY(!testsupport::SaveScreenshot(progress, QStringLiteral("update_progress")).isEmpty());
         }

@@ -71,7 +71,7 @@ private Q_SLOTS:
                         "EnableAutoSystemMapAtStartup=1\r\nEnableAutoEnlightMapAtStartup=0\r\n");
         Form2->Show();
         TravelForm->Show();
-        QTest::mouseClick(Form1->PrefButton, Qt::LeftButton);
+        QTest::mouseClick(PrefButton(), Qt::LeftButton);
         QVERIFY(PrefForm->isVisible());
         QVERIFY(!Form2->isVisible());
         QVERIFY(!TravelForm->isVisible());
@@ -87,10 +87,10 @@ private Q_SLOTS:
         ClickBox(Box("ShowClickedCheckBox"));
         QVERIFY(Box("ShowClickedCheckBox")->isChecked());
         QCOMPARE(Form1->AutoSysMap, int16_t{1});
-        QVERIFY(Form1->AutoSysMapCheckBox->isChecked());
+        QVERIFY(AutoSysMapCheckBox()->isChecked());
         ClickBox(Box("EasyCheckBox"));
         QCOMPARE(Form1->AutoEnlight, int16_t{1});
-        QVERIFY(Form1->AutoEnlightCheckBox->isChecked());
+        QVERIFY(AutoEnlightCheckBox()->isChecked());
         ClickBox(Box("ShowClickedCheckBox"));
         QCOMPARE(Form1->AutoSysMap, int16_t{0});
         QVERIFY(!QFile::exists(QStringLiteral("config.conf"))); // nothing saved yet

@@ -8,6 +8,7 @@
 #include "platform/Exception.h"
 #include "platform/Image.h"
 #include "tests/support/TestSupport.h"
+#include "tests/viewer/ViewerControls.h"
 
 #include <QDir>
 #include <QProcess>
@@ -104,10 +105,10 @@ private:
         static const CSystem_List noSystems;
         testsupport::MessageBoxAnswerer answerer;
         TForm2 form(noSystems);
-        form.PlanetDescDisp->setPlainText(QStringLiteral("left over"));
+        PlanetDescDisp(&form)->setPlainText(QStringLiteral("left over"));
         form.RunCreate();
         // The description is cleared first, whatever the pictures do.
-        if (!form.PlanetDescDisp->toPlainText().isEmpty())
+        if (!PlanetDescDisp(&form)->toPlainText().isEmpty())
             return {QStringLiteral("description not cleared")};
         return answerer.texts;
     }

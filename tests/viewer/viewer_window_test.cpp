@@ -7,6 +7,7 @@
 #include "platform/Image.h"
 #include "platform/ListBox.h"
 #include "tests/support/TestSupport.h"
+#include "tests/viewer/ViewerControls.h"
 
 #include <QDir>
 #include <QLabel>
@@ -79,15 +80,15 @@ private:
     static void CheckDetails(const TForm2& form, const QString& name, const QString& type,
                              const QString& coordinates, const QString& description)
     {
-        QCOMPARE(form.PlanetNameDisp->text(), name);
-        QCOMPARE(form.PlanetTypeDisp->text(), type);
-        QCOMPARE(form.PlanetCoorDisp->text(), coordinates);
-        QCOMPARE(form.PlanetDescDisp->toPlainText(), description);
+        QCOMPARE(PlanetNameDisp(&form)->text(), name);
+        QCOMPARE(PlanetTypeDisp(&form)->text(), type);
+        QCOMPARE(PlanetCoorDisp(&form)->text(), coordinates);
+        QCOMPARE(PlanetDescDisp(&form)->toPlainText(), description);
     }
 
     static void CheckPicture(const TForm2& form, std::optional<std::size_t> type)
     {
-        const QImage& shown = form.PlanetPicDisp->Picture();
+        const QImage& shown = PlanetPicDisp(&form)->Picture();
         if (!type) {
             QVERIFY(shown.isNull());
             return;
@@ -123,10 +124,10 @@ private Q_SLOTS:
         QCOMPARE(form.maximumSize(), form.size());
         QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         // The pictures are drawn for a 150 by 150 frame.
-        QCOMPARE(form.PlanetPicDisp->size(), QSize(150, 150));
-        QCOMPARE(form.HideButton->text(), QStringLiteral("&Close"));
-        QVERIFY(form.PlanetDescDisp->isReadOnly());
-        QCOMPARE(form.PlanetDescDisp->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(PlanetPicDisp(&form)->size(), QSize(150, 150));
+        QCOMPARE(HideButton(&form)->text(), QStringLiteral("&Close"));
+        QVERIFY(PlanetDescDisp(&form)->isReadOnly());
+        QCOMPARE(PlanetDescDisp(&form)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
         struct Caption
         {
@@ -134,15 +135,15 @@ private Q_SLOTS:
             const char* text;
         };
         const Caption captions[] = {
-            {form.Label1, "Planets from system:"},
-            {form.SysDisp, ""},
-            {form.NbPlanetDisp, ""},
-            {form.Label2, "Planet Name:"},
-            {form.PlanetNameDisp, ""},
-            {form.Label4, "Planet Type:"},
-            {form.PlanetTypeDisp, ""},
-            {form.Label3, "Coordinates:"},
-            {form.PlanetCoorDisp, ""},
+            {testsupport::Control<QLabel>(&form, QStringLiteral("Label1")), "Planets from system:"},
+            {SysDisp(&form), ""},
+            {NbPlanetDisp(&form), ""},
+            {testsupport::Control<QLabel>(&form, QStringLiteral("Label2")), "Planet Name:"},
+            {PlanetNameDisp(&form), ""},
+            {testsupport::Control<QLabel>(&form, QStringLiteral("Label4")), "Planet Type:"},
+            {PlanetTypeDisp(&form), ""},
+            {testsupport::Control<QLabel>(&form, QStringLiteral("Label3")), "Coordinates:"},
+            {PlanetCoorDisp(&form), ""},
         };
         for (const Caption& caption : captions) {
             caption.label->ensurePolished();
@@ -155,18 +156,18 @@ private Q_SLOTS:
 
         // Tab order: the button, the list, the description.
         QList<QWidget*> chain;
-        QWidget* widget = form.HideButton;
+        QWidget* widget = HideButton(&form);
         do {
             if (widget->focusPolicy() & Qt::TabFocus)
                 chain << widget;
             widget = widget->nextInFocusChain();
-        } while (widget != form.HideButton);
-        QCOMPARE(chain, (QList<QWidget*>{form.HideButton, form.PlanetListDisp, form.PlanetDescDisp}));
+        } while (widget != HideButton(&form));
+        QCOMPARE(chain, (QList<QWidget*>{HideButton(&form), PlanetListDisp(&form), PlanetDescDisp(&form)}));
 
-        AddPlanets(form.AllPlanets, {{1, "One", nullptr, 0, 0, 7, 0}, {2, "Two", nullptr, 0, 0, 7, 0}});
+        AddPlanets(form.Planets(), {{1, "One", nullptr, 0, 0, 7, 0}, {2, "Two", nullptr, 0, 0, 7, 0}});
         MapClick(form, 7);
-        QCOMPARE(form.PlanetListDisp->LineRect(1).top(), 13);
-        QCOMPARE(form.PlanetListDisp->LineRect(0).height(), 13);
+        QCOMPARE(PlanetListDisp(&form)->LineRect(1).top(), 13);
+        QCOMPARE(PlanetListDisp(&form)->LineRect(0).height(), 13);
     }
 
     void CreateClearsDescriptionAndReportsNoPictures()
@@ -180,9 +181,9 @@ private Q_SLOTS:
         QCOMPARE(answerer.captions, QStringList{QStringLiteral("Kestrane")});
         QCOMPARE(answerer.icons, QList<QMessageBox::Icon>{QMessageBox::Critical});
         QVERIFY(!form->isVisible());
-        QVERIFY(form->PlanetDescDisp->toPlainText().isEmpty());
+        QVERIFY(PlanetDescDisp(form)->toPlainText().isEmpty());
 
-        AddPlanets(form->AllPlanets, {{1, "Rock", "Bare", 2, 3, 7, 1}});
+        AddPlanets(form->Planets(), {{1, "Rock", "Bare", 2, 3, 7, 1}});
         MapClick(*form, 7);
         CheckDetails(*form, "Rock", "Desert", "(2,3)", "Bare");
         CheckPicture(*form, std::nullopt);
@@ -207,19 +208,19 @@ private Q_SLOTS:
         QFETCH(QString, count);
         QFETCH(QStringList, names);
         TForm2 form(systems);
-        AddPlanets(form.AllPlanets, {{1, "Zeta", nullptr, 1, 1, 7, 0},
-                                     {2, "Frost", nullptr, 2, 2, 3, 5},
-                                     {3, "Alpha I", nullptr, 3, 3, 7, 1},
-                                     {4, "Mu", nullptr, 4, 4, 7, 2}});
+        AddPlanets(form.Planets(), {{1, "Zeta", nullptr, 1, 1, 7, 0},
+                                    {2, "Frost", nullptr, 2, 2, 3, 5},
+                                    {3, "Alpha I", nullptr, 3, 3, 7, 1},
+                                    {4, "Mu", nullptr, 4, 4, 7, 2}});
         MapClick(form, systemId);
-        QCOMPARE(form.NbPlanetDisp->text(), count);
-        QCOMPARE(ListedNames(form.PlanetListDisp), names);
+        QCOMPARE(NbPlanetDisp(&form)->text(), count);
+        QCOMPARE(ListedNames(PlanetListDisp(&form)), names);
         QCOMPARE(SystemPlanets.GetCount(), names.size());
         for (int32_t i = 0; i < SystemPlanets.GetCount(); ++i)
             QCOMPARE(QString::fromLatin1(SystemPlanets.GetName(i)), names[i]);
         if (!names.isEmpty()) {
-            QVERIFY(form.PlanetListDisp->IsSelected(0));
-            QCOMPARE(form.PlanetNameDisp->text(), names[0]);
+            QVERIFY(PlanetListDisp(&form)->IsSelected(0));
+            QCOMPARE(PlanetNameDisp(&form)->text(), names[0]);
         }
         if (systemId == -1)
             QCOMPARE(form.windowTitle(), QStringLiteral("System Viewer"));
@@ -228,32 +229,32 @@ private Q_SLOTS:
     void SystemAndPlanetDetails()
     {
         TForm2 form(systems);
-        AddPlanets(form.AllPlanets, {{11, "Cinder", "Hot\r\nand dry", -10, -10, 3, 1},
-                                     {12, "Origin", nullptr, 0, 7, 3, 7},
-                                     {13, "Strange", "Off the chart", 1, 1, 3, 8},
-                                     {14, "Stranger", "Below the chart", 2, 2, 3, -1}});
+        AddPlanets(form.Planets(), {{11, "Cinder", "Hot\r\nand dry", -10, -10, 3, 1},
+                                    {12, "Origin", nullptr, 0, 7, 3, 7},
+                                    {13, "Strange", "Off the chart", 1, 1, 3, 8},
+                                    {14, "Stranger", "Below the chart", 2, 2, 3, -1}});
         MapClick(form, 3);
         QCOMPARE(form.windowTitle(), QStringLiteral("Borealis System Map"));
-        QCOMPARE(form.SysDisp->text(), QStringLiteral("Borealis (-500,500)"));
-        QVERIFY(form.SysDisp->width() >= form.SysDisp->sizeHint().width());
+        QCOMPARE(SysDisp(&form)->text(), QStringLiteral("Borealis (-500,500)"));
+        QVERIFY(SysDisp(&form)->width() >= SysDisp(&form)->sizeHint().width());
         CheckDetails(form, "Cinder", "Desert", "(-10,-10)", "Hot\nand dry");
-        QCOMPARE(form.PlanetDescDisp->document()->blockCount(), 2);
+        QCOMPARE(PlanetDescDisp(&form)->document()->blockCount(), 2);
         CheckPicture(form, 1);
 
         // The picture shows on screen too, from the image's top-left corner.
-        QCOMPARE(form.PlanetPicDisp->grab().toImage().pixelColor(0, 0), TypeColour(1));
+        QCOMPARE(PlanetPicDisp(&form)->grab().toImage().pixelColor(0, 0), TypeColour(1));
 
-        QTest::mouseClick(form.PlanetListDisp->viewport(), Qt::LeftButton, {},
-                          RowCentre(form.PlanetListDisp, 1));
+        QTest::mouseClick(PlanetListDisp(&form)->viewport(), Qt::LeftButton, {},
+                          RowCentre(PlanetListDisp(&form), 1));
         CheckDetails(form, "Origin", "Temperate", "(0,7)", "");
         CheckPicture(form, 7);
 
         // Types outside the eight show no type and no picture.
         for (int row : {2, 3}) {
-            QTest::mouseClick(form.PlanetListDisp->viewport(), Qt::LeftButton, {},
-                              RowCentre(form.PlanetListDisp, row));
-            QCOMPARE(form.PlanetNameDisp->text(), ListedNames(form.PlanetListDisp)[row]);
-            QCOMPARE(form.PlanetTypeDisp->text(), QString());
+            QTest::mouseClick(PlanetListDisp(&form)->viewport(), Qt::LeftButton, {},
+                              RowCentre(PlanetListDisp(&form), row));
+            QCOMPARE(PlanetNameDisp(&form)->text(), ListedNames(PlanetListDisp(&form))[row]);
+            QCOMPARE(PlanetTypeDisp(&form)->text(), QString());
             CheckPicture(form, std::nullopt);
         }
         form.Hide();
@@ -271,18 +272,18 @@ private Q_SLOTS:
         small.fill(Qt::green);
         PlanetPictures[0] = large;
         PlanetPictures[1] = small;
-        AddPlanets(form.AllPlanets, {{1, "Large", nullptr, 0, 0, 7, 0}, {2, "Small", nullptr, 0, 0, 7, 1}});
+        AddPlanets(form.Planets(), {{1, "Large", nullptr, 0, 0, 7, 0}, {2, "Small", nullptr, 0, 0, 7, 1}});
         MapClick(form, 7);
 
-        QImage shown = form.PlanetPicDisp->grab().toImage();
+        QImage shown = PlanetPicDisp(&form)->grab().toImage();
         QCOMPARE(shown.size(), QSize(150, 150));
         QCOMPARE(shown.pixelColor(99, 99), QColor(Qt::red));
         QCOMPARE(shown.pixelColor(100, 100), QColor(Qt::blue));
         QCOMPARE(shown.pixelColor(149, 149), QColor(Qt::blue));
 
-        QTest::mouseClick(form.PlanetListDisp->viewport(), Qt::LeftButton, {},
-                          RowCentre(form.PlanetListDisp, 1));
-        shown = form.PlanetPicDisp->grab().toImage();
+        QTest::mouseClick(PlanetListDisp(&form)->viewport(), Qt::LeftButton, {},
+                          RowCentre(PlanetListDisp(&form), 1));
+        shown = PlanetPicDisp(&form)->grab().toImage();
         QCOMPARE(shown.pixelColor(49, 49), QColor(Qt::green));
         QVERIFY(shown.pixelColor(50, 50) != QColor(Qt::green));
         form.Hide();
@@ -291,29 +292,29 @@ private Q_SLOTS:
     void MouseSelects()
     {
         TForm2 form(systems);
-        AddPlanets(form.AllPlanets, {{1, "Ash", "first", 1, 2, 7, 0},
-                                     {2, "Brine", "second", 3, 4, 7, 4},
-                                     {3, "Cobalt", "third", 5, 6, 7, 6}});
+        AddPlanets(form.Planets(), {{1, "Ash", "first", 1, 2, 7, 0},
+                                    {2, "Brine", "second", 3, 4, 7, 4},
+                                    {3, "Cobalt", "third", 5, 6, 7, 6}});
         MapClick(form, 7);
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         CheckDetails(form, "Ash", "City", "(1,2)", "first");
 
         // The press already shows the planet it selects.
-        QTest::mousePress(form.PlanetListDisp->viewport(), Qt::LeftButton, {},
-                          RowCentre(form.PlanetListDisp, 2));
+        QTest::mousePress(PlanetListDisp(&form)->viewport(), Qt::LeftButton, {},
+                          RowCentre(PlanetListDisp(&form), 2));
         CheckDetails(form, "Cobalt", "Swamp", "(5,6)", "third");
         CheckPicture(form, 6);
-        QTest::mouseRelease(form.PlanetListDisp->viewport(), Qt::LeftButton, {},
-                            RowCentre(form.PlanetListDisp, 2));
+        QTest::mouseRelease(PlanetListDisp(&form)->viewport(), Qt::LeftButton, {},
+                            RowCentre(PlanetListDisp(&form), 2));
 
         // The right button does not select.
-        QTest::mouseClick(form.PlanetListDisp->viewport(), Qt::RightButton, {},
-                          RowCentre(form.PlanetListDisp, 1));
-        QVERIFY(form.PlanetListDisp->IsSelected(2));
+        QTest::mouseClick(PlanetListDisp(&form)->viewport(), Qt::RightButton, {},
+                          RowCentre(PlanetListDisp(&form), 1));
+        QVERIFY(PlanetListDisp(&form)->IsSelected(2));
         CheckDetails(form, "Cobalt", "Swamp", "(5,6)", "third");
 
         // Below the last planet nothing is selected and nothing changes.
-        QTest::mouseClick(form.PlanetListDisp->viewport(), Qt::LeftButton, {}, QPoint(20, 150));
+        QTest::mouseClick(PlanetListDisp(&form)->viewport(), Qt::LeftButton, {}, QPoint(20, 150));
         CheckDetails(form, "Cobalt", "Swamp", "(5,6)", "third");
         form.Hide();
     }
@@ -321,30 +322,30 @@ private Q_SLOTS:
     void KeyboardSelects()
     {
         TForm2 form(systems);
-        AddPlanets(form.AllPlanets, {{1, "Ash", "first", 1, 2, 7, 0},
-                                     {2, "Brine", "second", 3, 4, 7, 4},
-                                     {3, "Cobalt", "third", 5, 6, 7, 6}});
+        AddPlanets(form.Planets(), {{1, "Ash", "first", 1, 2, 7, 0},
+                                    {2, "Brine", "second", 3, 4, 7, 4},
+                                    {3, "Cobalt", "third", 5, 6, 7, 6}});
         MapClick(form, 7);
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.PlanetListDisp->setFocus();
+        PlanetListDisp(&form)->setFocus();
 
         // Key down sees the selection from before the key, key up the new one.
-        QTest::keyPress(form.PlanetListDisp, Qt::Key_Down);
-        QVERIFY(form.PlanetListDisp->IsSelected(1));
+        QTest::keyPress(PlanetListDisp(&form), Qt::Key_Down);
+        QVERIFY(PlanetListDisp(&form)->IsSelected(1));
         CheckDetails(form, "Ash", "City", "(1,2)", "first");
-        QTest::keyRelease(form.PlanetListDisp, Qt::Key_Down);
+        QTest::keyRelease(PlanetListDisp(&form), Qt::Key_Down);
         CheckDetails(form, "Brine", "Ocean", "(3,4)", "second");
         CheckPicture(form, 4);
 
         // First-letter search: the character goes to the list after the
         // handlers, the key release shows the planet found.
-        QTest::keyPress(form.PlanetListDisp, Qt::Key_C, {}, -1);
-        QVERIFY(form.PlanetListDisp->IsSelected(2));
+        QTest::keyPress(PlanetListDisp(&form), Qt::Key_C, {}, -1);
+        QVERIFY(PlanetListDisp(&form)->IsSelected(2));
         CheckDetails(form, "Brine", "Ocean", "(3,4)", "second");
-        QTest::keyRelease(form.PlanetListDisp, Qt::Key_C);
+        QTest::keyRelease(PlanetListDisp(&form), Qt::Key_C);
         CheckDetails(form, "Cobalt", "Swamp", "(5,6)", "third");
 
-        QTest::keyClick(form.PlanetListDisp, Qt::Key_Home);
+        QTest::keyClick(PlanetListDisp(&form), Qt::Key_Home);
         CheckDetails(form, "Ash", "City", "(1,2)", "first");
         form.Hide();
     }
@@ -352,12 +353,12 @@ private Q_SLOTS:
     void SystemWithoutPlanetsKeepsTypeAndPicture()
     {
         TForm2 form(systems);
-        AddPlanets(form.AllPlanets, {{1, "Vapour", "Bands", 4, -4, 7, 3}});
+        AddPlanets(form.Planets(), {{1, "Vapour", "Bands", 4, -4, 7, 3}});
 
         // Nothing shown yet: both blank.
         MapClick(form, 9);
         QCOMPARE(form.windowTitle(), QStringLiteral("Empty Reach System Map"));
-        QCOMPARE(form.SysDisp->text(), QStringLiteral("Empty Reach (0,0)"));
+        QCOMPARE(SysDisp(&form)->text(), QStringLiteral("Empty Reach (0,0)"));
         CheckDetails(form, "", "", "", "");
         CheckPicture(form, std::nullopt);
 
@@ -365,8 +366,8 @@ private Q_SLOTS:
         CheckDetails(form, "Vapour", "Gas", "(4,-4)", "Bands");
 
         MapClick(form, 9);
-        QCOMPARE(form.NbPlanetDisp->text(), QStringLiteral("Found 0 planet."));
-        QCOMPARE(form.PlanetListDisp->count(), 0);
+        QCOMPARE(NbPlanetDisp(&form)->text(), QStringLiteral("Found 0 planet."));
+        QCOMPARE(PlanetListDisp(&form)->count(), 0);
         CheckDetails(form, "", "Gas", "", "");
         CheckPicture(form, 3);
         form.Hide();
@@ -375,13 +376,13 @@ private Q_SLOTS:
     void UnknownSystemKeepsCaption()
     {
         TForm2 form(systems);
-        AddPlanets(form.AllPlanets, {{1, "Stray", nullptr, 1, 1, 42, 2}, {2, "Home", nullptr, 1, 1, 7, 2}});
+        AddPlanets(form.Planets(), {{1, "Stray", nullptr, 1, 1, 42, 2}, {2, "Home", nullptr, 1, 1, 7, 2}});
         MapClick(form, 7);
         // No system 42 in the catalogue: the caption stays, its planets list.
         MapClick(form, 42);
         QCOMPARE(form.windowTitle(), QStringLiteral("Alpha System Map"));
-        QCOMPARE(form.SysDisp->text(), QStringLiteral("Alpha (120,-45)"));
-        QCOMPARE(ListedNames(form.PlanetListDisp), QStringList{"Stray"});
+        QCOMPARE(SysDisp(&form)->text(), QStringLiteral("Alpha (120,-45)"));
+        QCOMPARE(ListedNames(PlanetListDisp(&form)), QStringList{"Stray"});
         form.Hide();
     }
 
@@ -393,53 +394,53 @@ private Q_SLOTS:
         TForm2 form(longNamed);
         MapClick(form, 4);
         QCOMPARE(form.windowTitle(), QString::fromStdString(name) + " System Map");
-        QCOMPARE(form.SysDisp->text(), QString::fromStdString(name) + " (-1,0)");
+        QCOMPARE(SysDisp(&form)->text(), QString::fromStdString(name) + " (-1,0)");
         form.Hide();
     }
 
     void SameIdentifierTwice()
     {
         TForm2 form(systems);
-        AddPlanets(form.AllPlanets, {{1, "Castor", nullptr, 1, 1, 5, 5}, {2, "Pollux", nullptr, 2, 2, 5, 6}});
+        AddPlanets(form.Planets(), {{1, "Castor", nullptr, 1, 1, 5, 5}, {2, "Pollux", nullptr, 2, 2, 5, 6}});
         MapClick(form, 5);
         QCOMPARE(form.windowTitle(), QStringLiteral("Gemini A System Map"));
-        QCOMPARE(form.SysDisp->text(), QStringLiteral("Gemini A (10,20)"));
-        QCOMPARE(ListedNames(form.PlanetListDisp), (QStringList{"Castor", "Pollux"}));
-        QCOMPARE(form.NbPlanetDisp->text(), QStringLiteral("Found 2 planets."));
+        QCOMPARE(SysDisp(&form)->text(), QStringLiteral("Gemini A (10,20)"));
+        QCOMPARE(ListedNames(PlanetListDisp(&form)), (QStringList{"Castor", "Pollux"}));
+        QCOMPARE(NbPlanetDisp(&form)->text(), QStringLiteral("Found 2 planets."));
         form.Hide();
     }
 
     void ShownTwiceAndClosed()
     {
         TForm2 form(systems);
-        AddPlanets(form.AllPlanets, {{1, "Ash", "first", 1, 2, 7, 0}, {2, "Brine", "second", 3, 4, 7, 4}});
+        AddPlanets(form.Planets(), {{1, "Ash", "first", 1, 2, 7, 0}, {2, "Brine", "second", 3, 4, 7, 4}});
         MapClick(form, 7);
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTest::mouseClick(form.PlanetListDisp->viewport(), Qt::LeftButton, {},
-                          RowCentre(form.PlanetListDisp, 1));
+        QTest::mouseClick(PlanetListDisp(&form)->viewport(), Qt::LeftButton, {},
+                          RowCentre(PlanetListDisp(&form), 1));
         CheckDetails(form, "Brine", "Ocean", "(3,4)", "second");
 
         // While visible, a second map click refills once; the first planet
         // is selected again.
         MapClick(form, 7);
-        QCOMPARE(ListedNames(form.PlanetListDisp), (QStringList{"Ash", "Brine"}));
-        QVERIFY(form.PlanetListDisp->IsSelected(0));
-        QVERIFY(!form.PlanetListDisp->IsSelected(1));
+        QCOMPARE(ListedNames(PlanetListDisp(&form)), (QStringList{"Ash", "Brine"}));
+        QVERIFY(PlanetListDisp(&form)->IsSelected(0));
+        QVERIFY(!PlanetListDisp(&form)->IsSelected(1));
         CheckDetails(form, "Ash", "City", "(1,2)", "first");
 
-        QTest::mouseClick(form.HideButton, Qt::LeftButton);
+        QTest::mouseClick(HideButton(&form), Qt::LeftButton);
         QVERIFY(!form.isVisible());
 
         // Closed, then the same system clicked again: the same contents.
-        QTest::mouseClick(form.PlanetListDisp->viewport(), Qt::LeftButton, {},
-                          RowCentre(form.PlanetListDisp, 1));
+        QTest::mouseClick(PlanetListDisp(&form)->viewport(), Qt::LeftButton, {},
+                          RowCentre(PlanetListDisp(&form), 1));
         MapClick(form, 7);
         QVERIFY(form.isVisible());
         QCOMPARE(form.windowTitle(), QStringLiteral("Alpha System Map"));
-        QCOMPARE(ListedNames(form.PlanetListDisp), (QStringList{"Ash", "Brine"}));
+        QCOMPARE(ListedNames(PlanetListDisp(&form)), (QStringList{"Ash", "Brine"}));
         QCOMPARE(SystemPlanets.GetCount(), 2);
-        QCOMPARE(form.NbPlanetDisp->text(), QStringLiteral("Found 2 planets."));
-        QVERIFY(form.PlanetListDisp->IsSelected(0));
+        QCOMPARE(NbPlanetDisp(&form)->text(), QStringLiteral("Found 2 planets."));
+        QVERIFY(PlanetListDisp(&form)->IsSelected(0));
         CheckDetails(form, "Ash", "City", "(1,2)", "first");
 
         // The close box hides it as well.
@@ -449,7 +450,7 @@ private Q_SLOTS:
         // So does the button's accelerator.
         MapClick(form, 7);
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QTest::keyClick(form.PlanetListDisp, Qt::Key_C, Qt::AltModifier);
+        QTest::keyClick(PlanetListDisp(&form), Qt::Key_C, Qt::AltModifier);
         // The accelerator presses the button visibly, then clicks it.
         QTRY_VERIFY(!form.isVisible());
     }
@@ -457,12 +458,12 @@ private Q_SLOTS:
     void CopiesOutliveTheCatalogue()
     {
         TForm2 form(systems);
-        AddPlanets(form.AllPlanets, {{1, "Ash", "first", 1, 2, 7, 0}});
+        AddPlanets(form.Planets(), {{1, "Ash", "first", 1, 2, 7, 0}});
         MapClick(form, 7);
         // The catalogue loading empties AllPlanets; the shown list keeps its copies.
-        form.AllPlanets.Clear();
-        QTest::mouseClick(form.PlanetListDisp->viewport(), Qt::LeftButton, {},
-                          RowCentre(form.PlanetListDisp, 0));
+        form.Planets().Clear();
+        QTest::mouseClick(PlanetListDisp(&form)->viewport(), Qt::LeftButton, {},
+                          RowCentre(PlanetListDisp(&form), 0));
         CheckDetails(form, "Ash", "City", "(1,2)", "first");
         form.Hide();
     }
@@ -470,10 +471,10 @@ private Q_SLOTS:
     void SettingTheSystemOnlyStoresIt()
     {
         TForm2 form(systems);
-        AddPlanets(form.AllPlanets, {{1, "Ash", nullptr, 1, 2, 7, 0}});
+        AddPlanets(form.Planets(), {{1, "Ash", nullptr, 1, 2, 7, 0}});
         form.SetViewerSystemId(7);
         QCOMPARE(ViewerSystemId, 7);
-        QCOMPARE(form.PlanetListDisp->count(), 0);
+        QCOMPARE(PlanetListDisp(&form)->count(), 0);
         QCOMPARE(form.windowTitle(), QStringLiteral("System Viewer"));
         SetViewerSystemId(3);
         QCOMPARE(ViewerSystemId, 3);
@@ -494,14 +495,14 @@ private Q_SLOTS:
         QDir::setCurrent(previous);
         QCOMPARE(answerer.texts, QStringList{});
 
-        AddPlanets(form.AllPlanets,
+        AddPlanets(form.Planets(),
                    {{1, "Verdance", "Rolling plains and shallow seas.\r\nA friendly world for settlers.", -3,
                      7, 7, 7},
                     {2, "Kharun", nullptr, 5, -2, 7, 1},
                     {3, "Tethys", nullptr, 8, 8, 7, 4}});
         MapClick(form, 7);
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QVERIFY(!form.PlanetPicDisp->Picture().isNull());
+        QVERIFY(!PlanetPicDisp(&form)->Picture().isNull());
 
         QVERIFY(!testsupport::SaveScreenshot(form, QStringLiteral("viewer")).isEmpty());
         form.Hide();
