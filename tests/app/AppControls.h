@@ -95,3 +95,41 @@ inline QPushButton* CancelButton(const QObject* window)
 {
     return testsupport::Control<QPushButton>(window, QStringLiteral("CancelButton"));
 }
+
+// The program's own viewer's controls.
+inline QLabel* SysDisp()
+{
+    return SysDisp(Form2);
+}
+inline QLabel* NbPlanetDisp()
+{
+    return NbPlanetDisp(Form2);
+}
+inline platform::ListBox* PlanetListDisp()
+{
+    return PlanetListDisp(Form2);
+}
+inline QLabel* PlanetNameDisp()
+{
+    return PlanetNameDisp(Form2);
+}
+inline QLabel* PlanetTypeDisp()
+{
+    return PlanetTypeDisp(Form2);
+}
+inline QLabel* PlanetCoorDisp()
+{
+    return PlanetCoorDisp(Form2);
+}
+inline platform::Image* PlanetPicDisp()
+{
+    return PlanetPicDisp(Form2);
+}
+inline QPlainTextEdit* PlanetDescDisp()
+{
+    return PlanetDescDisp(Form2);
+}
+inline QPushButton* HideButton()
+{
+    return HideButton(Form2);
+}

@@ -1,7 +1,7 @@
 #pragma once
 
-// The viewer's controls, found by the names its layout gives them; they look
-// in Form2 unless told another window.
+// The viewer's controls, found by the names its layout gives them in the
+// window given (the program's own viewer: tests/app/AppControls.h).
 
 #include "platform/Image.h"
 #include "platform/ListBox.h"
@@ -12,39 +12,39 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-inline QLabel* SysDisp(const QObject* window = Form2)
+inline QLabel* SysDisp(const QObject* window)
 {
     return testsupport::Control<QLabel>(window, QStringLiteral("SysDisp"));
 }
-inline QLabel* NbPlanetDisp(const QObject* window = Form2)
+inline QLabel* NbPlanetDisp(const QObject* window)
 {
     return testsupport::Control<QLabel>(window, QStringLiteral("NbPlanetDisp"));
 }
-inline platform::ListBox* PlanetListDisp(const QObject* window = Form2)
+inline platform::ListBox* PlanetListDisp(const QObject* window)
 {
     return testsupport::Control<platform::ListBox>(window, QStringLiteral("PlanetListDisp"));
 }
-inline QLabel* PlanetNameDisp(const QObject* window = Form2)
+inline QLabel* PlanetNameDisp(const QObject* window)
 {
     return testsupport::Control<QLabel>(window, QStringLiteral("PlanetNameDisp"));
 }
-inline QLabel* PlanetTypeDisp(const QObject* window = Form2)
+inline QLabel* PlanetTypeDisp(const QObject* window)
 {
     return testsupport::Control<QLabel>(window, QStringLiteral("PlanetTypeDisp"));
 }
-inline QLabel* PlanetCoorDisp(const QObject* window = Form2)
+inline QLabel* PlanetCoorDisp(const QObject* window)
 {
     return testsupport::Control<QLabel>(window, QStringLiteral("PlanetCoorDisp"));
 }
-inline platform::Image* PlanetPicDisp(const QObject* window = Form2)
+inline platform::Image* PlanetPicDisp(const QObject* window)
 {
     return testsupport::Control<platform::Image>(window, QStringLiteral("PlanetPicDisp"));
 }
-inline QPlainTextEdit* PlanetDescDisp(const QObject* window = Form2)
+inline QPlainTextEdit* PlanetDescDisp(const QObject* window)
 {
     return testsupport::Control<QPlainTextEdit>(window, QStringLiteral("PlanetDescDisp"));
 }
-inline QPushButton* HideButton(const QObject* window = Form2)
+inline QPushButton* HideButton(const QObject* window)
 {
     return testsupport::Control<QPushButton>(window, QStringLiteral("HideButton"));
 }
