@@ -5,6 +5,7 @@
 #include "ui_essai3.h"
 #pragma GCC diagnostic pop
 
+#include "app/CatalogueRead.h"
 #include "app/FindMarks.h"
 #include "app/UpdateProgress.h"
 #include "common/DurableFile.h"
@@ -37,8 +38,6 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 
 TForm1* Form1 = nullptr;
 int32_t HighlightedIndex = -1;
@@ -47,18 +46,6 @@ VFile StartingSound;
 VFile ClickOnMapSound;
 
 namespace {
-
-// Loads the planets file on a thread of its own, or at once where no thread
-// can be started.
-std::jthread StartLoadingPlanets(CPlanet_List& planets, const char* fileName)
-{
-    try {
-        return std::jthread([&planets, fileName] { planets.Load(fileName); });
-    } catch (const std::system_error&) {
-        planets.Load(fileName);
-        return {};
-    }
-}
 
 void PlaySound(const VFile& sound)
 {
@@ -147,6 +134,11 @@ TForm1::TForm1() : ui_(std::make_unique<Ui::TForm1>())
 
 TForm1::~TForm1() = default;
 
+void TForm1::TakeStartedRead(std::unique_ptr<CatalogueRead> reading)
+{
+    startedRead_ = std::move(reading);
+}
+
 void TForm1::FormCreate()
 {
     SystemList->setEnabled(false);
@@ -217,13 +209,14 @@ void TForm1::LoadCatalogue(int32_t mode)
     // The windows repaint while a download runs: the total goes with the
     // list it counts, until the new catalogue fills both.
     platform::SetCaption(SystemNumber, QString());
-    // The planets do not depend on the systems: from the local files they
-    // load on the other core while the systems load and show.
-    std::jthread planetsLoading;
     if (mode == 0) {
+        // Both files are read side by side; the first load takes the reading
+        // the program started with.
         Form2->ForgetCatalogue();
-        planetsLoading = StartLoadingPlanets(Form2->AllPlanets, "planets.dat");
-        Systems.Load("systems.dat");
+        std::unique_ptr<CatalogueRead> reading = std::move(startedRead_);
+        if (!reading)
+            reading = std::make_unique<CatalogueRead>();
+        reading->TakeInto(Systems, Form2->AllPlanets);
     } else {
         const DownloadResult result = DownloadSystems(Systems, address, "systems.dat", options);
         if (result.end == DownloadEnd::Failed)
@@ -232,14 +225,11 @@ void TForm1::LoadCatalogue(int32_t mode)
     }
     ShowLoadedSystems();
 
-    if (mode == 0) {
-        if (planetsLoading.joinable())
-            planetsLoading.join();
-    } else if (cancelled) {
+    if (mode != 0 && cancelled) {
         // A cancelled update does not go on to the planets: both stay local.
         Form2->ForgetCatalogue();
         Form2->AllPlanets.Load("planets.dat");
-    } else {
+    } else if (mode != 0) {
         Form2->ForgetCatalogue();
         const DownloadResult result = DownloadPlanets(Form2->AllPlanets, address, "planets.dat", options);
         if (result.end == DownloadEnd::Failed)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class CatalogueRead;
 class FindMarks;
 class QLabel;
 class QPlainTextEdit;
@@ -41,6 +42,9 @@ public:
     // (Re)loads both catalogues: mode 0 from the local files, mode 1 from the
     // data server.
     void LoadCatalogue(int32_t mode);
+    // A reading of the local files started before the window was made, which
+    // the next LoadCatalogue(0) takes instead of reading them again.
+    void TakeStartedRead(std::unique_ptr<CatalogueRead> reading);
     // Index in Systems of the system hit at map pixel (X, Y), or -1.
     int32_t PickSystemAt(int32_t X, int32_t Y);
     void ShowSelectedSystem();
@@ -127,6 +131,7 @@ private:
     QPoint dragFrom_;
     // Wheel turns not yet a whole notch (touchpads send small steps).
     int wheelRest_ = 0;
+    std::unique_ptr<CatalogueRead> startedRead_;
     // Made when the Find window first marks something.
     FindMarks* findMarks_ = nullptr;
 };
