@@ -16,35 +16,44 @@ template <typename Work> std::jthread StartThread(Work work)
 
 } // namespace
 
-CatalogueRead::CatalogueRead()
-    : systemsReading_(StartThread([this] { ReadSystems(); })),
-      planetsReading_(StartThread([this] { ReadPlanets(); }))
-{
-}
+CatalogueRead::CatalogueRead() : systemsReading_(StartThread([this] { ReadSystems(); })) {}
 
 void CatalogueRead::ReadSystems()
 {
     systems_.Load("systems.dat");
+    // The planets start once the systems file is in, beside the sort: while
+    // Qt and the windows start, the systems have the second core to
+    // themselves, and they are what the window shows first.
+    planetsReading_ = StartThread([this] { planets_.Load("planets.dat"); });
     systems_.SortByName();
 }
 
-void CatalogueRead::ReadPlanets()
+void CatalogueRead::FinishSystems()
 {
-    planets_.Load("planets.dat");
-}
-
-void CatalogueRead::TakeInto(CSystem_List& systems, CPlanet_List& planets)
-{
+    if (systemsRead_)
+        return;
     if (systemsReading_.joinable())
         systemsReading_.join();
     else
         ReadSystems();
+    systemsRead_ = true;
+}
+
+void CatalogueRead::TakeSystems(CSystem_List& systems)
+{
+    FinishSystems();
+    systems.Swap(systems_);
+    systems_.Clear();
+}
+
+void CatalogueRead::TakePlanets(CPlanet_List& planets)
+{
+    // The planets' thread is started by the systems' one.
+    FinishSystems();
     if (planetsReading_.joinable())
         planetsReading_.join();
     else
-        ReadPlanets();
-    systems.Swap(systems_);
+        planets_.Load("planets.dat");
     planets.Swap(planets_);
-    systems_.Clear();
     planets_.Clear();
 }

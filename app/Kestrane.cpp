@@ -1,7 +1,6 @@
 #include "app/essai3.h"
 
 #include "app/CatalogueRead.h"
-
 #include "find/FindForm.h"
 #include "platform/Application.h"
 #include "settings/Unit1.h"
@@ -12,6 +11,9 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QShortcut>
+
+#include <memory>
+#include <utility>
 
 void CreateKestraneWindows(platform::Application& application)
 {

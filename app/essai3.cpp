@@ -27,17 +27,21 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 int32_t HighlightedIndex = -1;
@@ -46,6 +50,33 @@ VFile StartingSound;
 VFile ClickOnMapSound;
 
 namespace {
+
+// Runs a step once a window has been painted for the first time, from the
+// message loop, so that the painted window is on the screen meanwhile.
+class FirstPaintWatch final : public QObject
+{
+public:
+    FirstPaintWatch(QWidget* window, std::function<void()> step) : QObject(window), step_(std::move(step))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !posted_) {
+            posted_ = true;
+            QTimer::singleShot(0, this, [this] {
+                step_();
+                deleteLater();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> step_;
+    bool posted_ = false;
+};
 
 void PlaySound(const VFile& sound)
 {
@@ -139,6 +170,16 @@ void TForm1::TakeStartedRead(std::unique_ptr<CatalogueRead> reading)
     startedRead_ = std::move(reading);
 }
 
+void TForm1::TakeStartedPlanets()
+{
+    if (!startedPlanets_)
+        return;
+    startedPlanets_->TakePlanets(Form2->AllPlanets);
+    startedPlanets_.reset();
+    if (FindForm != nullptr)
+        FindForm->CatalogueLoaded();
+}
+
 void TForm1::FormCreate()
 {
     SystemList->setEnabled(false);
@@ -176,6 +217,7 @@ void TForm1::FormCreate()
 
 void TForm1::LoadCatalogue(int32_t mode)
 {
+    TakeStartedPlanets();
     std::string address;
     // Up while the catalogues download; its Cancel ends the update.
     std::unique_ptr<TUpdateProgress> progress;
@@ -210,13 +252,18 @@ void TForm1::LoadCatalogue(int32_t mode)
     // list it counts, until the new catalogue fills both.
     platform::SetCaption(SystemNumber, QString());
     if (mode == 0) {
-        // Both files are read side by side; the first load takes the reading
-        // the program started with.
+        // Both files are read side by side.
         Form2->ForgetCatalogue();
-        std::unique_ptr<CatalogueRead> reading = std::move(startedRead_);
-        if (!reading)
-            reading = std::make_unique<CatalogueRead>();
-        reading->TakeInto(Systems, Form2->AllPlanets);
+        if (startedRead_) {
+            // The window shows as soon as the systems are in; the planets,
+            // often the bigger file, are taken once it has been painted.
+            startedRead_->TakeSystems(Systems);
+            startedPlanets_ = std::move(startedRead_);
+            new FirstPaintWatch(this, [this] { TakeStartedPlanets(); });
+        } else {
+            CatalogueRead reading;
+            reading.TakeInto(Systems, Form2->AllPlanets);
+        }
     } else {
         const DownloadResult result = DownloadSystems(Systems, address, "systems.dat", options);
         if (result.end == DownloadEnd::Failed)
@@ -252,7 +299,7 @@ void TForm1::LoadCatalogue(int32_t mode)
     progress.reset();
     // The old catalogue's bytes are not kept on disk while a report waits.
     systemsBefore.reset();
-    if (FindForm != nullptr)
+    if (FindForm != nullptr && !startedPlanets_)
         FindForm->CatalogueLoaded();
     for (const std::string& failure : failures)
         platform::ReportException(platform::FromAnsi(failure));
