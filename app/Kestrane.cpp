@@ -1,5 +1,6 @@
 #include "app/essai3.h"
 
+#include "app/CatalogueRead.h"
 #include "find/FindForm.h"
 #include "platform/Application.h"
 #include "settings/Unit1.h"
@@ -10,6 +11,9 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QShortcut>
+
+#include <memory>
+#include <utility>
 
 void CreateKestraneWindows(platform::Application& application)
 {
@@ -29,11 +33,14 @@ void CreateKestraneWindows(platform::Application& application)
 
 int RunKestrane(int argc, char** argv)
 {
+    // The catalogue files are read while Qt and the windows start.
+    auto reading = std::make_unique<CatalogueRead>();
     platform::Application application(argc, argv);
     try {
         application.SetTitle(QStringLiteral("Kestrane"));
         application.setWindowIcon(QIcon(ProductPicture()));
         CreateKestraneWindows(application);
+        Form1->TakeStartedRead(std::move(reading));
         Form1->LoadCatalogue(0);
         application.Run();
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "ui_essai3.h"
 #pragma GCC diagnostic pop
 
+#include "app/CatalogueRead.h"
 #include "app/CatalogueUpdate.h"
 #include "app/FindMarks.h"
 #include "app/StartupSettings.h"
@@ -23,32 +24,49 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
+#include <utility>
 
 namespace {
 
-// Loads the planets file on a thread of its own, or at once where no thread
-// can be started.
-std::jthread StartLoadingPlanets(CPlanet_List& planets, const char* fileName)
+// Runs a step once a window has been painted for the first time, from the
+// message loop, so that the painted window is on the screen meanwhile.
+class FirstPaintWatch final : public QObject
 {
-    try {
-        return std::jthread([&planets, fileName] { planets.Load(fileName); });
-    } catch (const std::system_error&) {
-        planets.Load(fileName);
-        return {};
+public:
+    FirstPaintWatch(QWidget* window, std::function<void()> step) : QObject(window), step_(std::move(step))
+    {
+        window->installEventFilter(this);
     }
-}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !posted_) {
+            posted_ = true;
+            QTimer::singleShot(0, this, [this] {
+                step_();
+                deleteLater();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> step_;
+    bool posted_ = false;
+};
 
 } // namespace
 
@@ -118,6 +136,21 @@ TForm1::TForm1() : ui_(std::make_unique<Ui::TForm1>())
 
 TForm1::~TForm1() = default;
 
+void TForm1::TakeStartedRead(std::unique_ptr<CatalogueRead> reading)
+{
+    startedRead_ = std::move(reading);
+}
+
+void TForm1::TakeStartedPlanets()
+{
+    if (!startedPlanets_)
+        return;
+    startedPlanets_->TakePlanets(Form2->Planets());
+    startedPlanets_.reset();
+    if (FindForm != nullptr)
+        FindForm->CatalogueLoaded();
+}
+
 void TForm1::FormCreate()
 {
     SystemList->setEnabled(false);
@@ -143,6 +176,7 @@ void TForm1::FormCreate()
 
 void TForm1::LoadCatalogue(int32_t mode)
 {
+    TakeStartedPlanets();
     std::optional<CatalogueUpdate> update;
     if (mode != 0)
         update.emplace(Config.get(), WebUpdateOptions, this);
@@ -156,14 +190,19 @@ void TForm1::LoadCatalogue(int32_t mode)
     platform::SetCaption(SystemNumber, QString());
     CatalogueUpdateResult updated;
     if (mode == 0) {
-        // The planets do not depend on the systems: from the local files they
-        // load on the other core while the systems load and show.
+        // Both files are read side by side.
         Form2->ForgetCatalogue();
-        std::jthread planetsLoading = StartLoadingPlanets(Form2->Planets(), "planets.dat");
-        Systems.Load("systems.dat");
+        if (startedRead_) {
+            // The window shows as soon as the systems are in; the planets,
+            // often the bigger file, are taken once it has been painted.
+            startedRead_->TakeSystems(Systems);
+            startedPlanets_ = std::move(startedRead_);
+            new FirstPaintWatch(this, [this] { TakeStartedPlanets(); });
+        } else {
+            CatalogueRead reading;
+            reading.TakeInto(Systems, Form2->Planets());
+        }
         ShowLoadedSystems();
-        if (planetsLoading.joinable())
-            planetsLoading.join();
     } else {
         updated = update->Run(Systems, Form2->Planets(), [this] {
             ShowLoadedSystems();
@@ -177,7 +216,7 @@ void TForm1::LoadCatalogue(int32_t mode)
         }
     }
 
-    if (FindForm != nullptr)
+    if (FindForm != nullptr && !startedPlanets_)
         FindForm->CatalogueLoaded();
     for (const std::string& failure : updated.failures)
         platform::ReportException(platform::FromAnsi(failure));

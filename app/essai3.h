@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class CatalogueRead;
 class FindMarks;
 class QLabel;
 class QPlainTextEdit;
@@ -41,6 +42,12 @@ public:
     // (Re)loads both catalogues: mode 0 from the local files, mode 1 from the
     // data server.
     void LoadCatalogue(int32_t mode);
+    // A reading of the local files started before the window was made, which
+    // the next LoadCatalogue(0) takes instead of reading them again. That
+    // load shows the systems and leaves the planets to TakeStartedPlanets, so
+    // that the window need not wait for them; any later load takes them first.
+    void TakeStartedRead(std::unique_ptr<CatalogueRead> reading);
+    void TakeStartedPlanets();
     // Index in Systems of the system hit at map pixel (X, Y), or -1.
     int32_t PickSystemAt(int32_t X, int32_t Y);
     void ShowSelectedSystem();
@@ -128,6 +135,9 @@ private:
     QPoint dragFrom_;
     // Wheel turns not yet a whole notch (touchpads send small steps).
     int wheelRest_ = 0;
+    std::unique_ptr<CatalogueRead> startedRead_;
+    // The started reading once its systems are shown, until its planets are taken.
+    std::unique_ptr<CatalogueRead> startedPlanets_;
     // Made when the Find window first marks something.
     FindMarks* findMarks_ = nullptr;
 };

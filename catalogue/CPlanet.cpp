@@ -3,6 +3,8 @@
 #include "catalogue/CatalogueFile.h"
 #include "common/OutOfMemory.h"
 
+#include <utility>
+
 namespace {
 
 // The fields of a planets.dat record, in file order.
@@ -72,6 +74,14 @@ int32_t CPlanet::SetDescription(const char* value)
 {
     description = CopyText(value);
     return 0;
+}
+
+void CPlanet_List::Swap(CPlanet_List& other) noexcept
+{
+    std::swap(blockCount, other.blockCount);
+    std::swap(count, other.count);
+    items.swap(other.items);
+    texts.Swap(other.texts);
 }
 
 void CPlanet_List::Clear()

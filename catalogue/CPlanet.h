@@ -61,6 +61,9 @@ public:
 
     // Drops every record; texts handed out before are invalid afterwards.
     void Clear();
+    // Exchanges the records of two lists; texts handed out stay valid and
+    // belong to the other list afterwards.
+    void Swap(CPlanet_List& other) noexcept;
     // Appends a record built by the CPlanet rules (rejected values become 0).
     // The texts are copied. Always returns 0.
     int32_t Add(int32_t id, const char* name, const char* description, int16_t x, int16_t y, int32_t systemId,

@@ -4,6 +4,8 @@
 #include "catalogue/NameOrder.h"
 #include "common/OutOfMemory.h"
 
+#include <utility>
+
 namespace {
 
 // The fields of a systems.dat record, in file order.
@@ -58,12 +60,22 @@ int32_t CSystem::SetDescription(const char* value)
     return 0;
 }
 
+void CSystem_List::Swap(CSystem_List& other) noexcept
+{
+    std::swap(blockCount, other.blockCount);
+    std::swap(count, other.count);
+    items.swap(other.items);
+    texts.Swap(other.texts);
+    std::swap(inNameOrder, other.inNameOrder);
+}
+
 void CSystem_List::Clear()
 {
     items.clear();
     texts.Clear();
     count = 0;
     blockCount = 0;
+    inNameOrder = false;
 }
 
 int32_t CSystem_List::Add(int32_t id, const char* name, const char* description, int16_t x, int16_t y)
@@ -82,11 +94,15 @@ inline void CSystem_List::AddChecked(Record record, int32_t id, int16_t x, int16
     record.y = CSystem::IsValidCoordinate(y) ? y : int16_t{0};
     items.push_back(record);
     ++count;
+    inNameOrder = false;
 }
 
 int32_t CSystem_List::SortByName()
 {
+    if (inNameOrder)
+        return 0;
     SortLikeSelectionSort(items, [this](const Record& record) { return recordtexts::Name(texts, record); });
+    inNameOrder = true;
     return 0;
 }
 

@@ -54,6 +54,9 @@ public:
 
     // Drops every record; texts handed out before are invalid afterwards.
     void Clear();
+    // Exchanges the records of two lists; texts handed out stay valid and
+    // belong to the other list afterwards.
+    void Swap(CSystem_List& other) noexcept;
     // Appends a record built by the CSystem rules (rejected values become 0).
     // The texts are copied. Always returns 0.
     int32_t Add(int32_t id, const char* name, const char* description, int16_t x, int16_t y);
@@ -76,7 +79,9 @@ public:
     }
 
     // Orders the records by name (bytes compared unsigned) exactly as a
-    // selection sort with exchanges would leave them. Always returns 0.
+    // selection sort with exchanges would leave them. Always returns 0. A
+    // list sorted since its last change is left as it is at no cost, since
+    // the sort leaves a sorted list unchanged.
     int32_t SortByName();
 
     // Appends the records of a systems catalogue file, in file order. A file
@@ -110,4 +115,6 @@ private:
     int32_t count = 0;
     RecordArray<Record> items;
     TextStore texts;
+    // Sorted by name and unchanged since.
+    bool inNameOrder = false;
 };

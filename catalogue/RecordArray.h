@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The item array of a catalogue list. Records sit in blocks of a fixed size
@@ -42,6 +43,12 @@ public:
             return;
         blocks.resize((size + kBlockSize - 1) >> kBlockBits);
         count = size;
+    }
+
+    void swap(RecordArray& other) noexcept
+    {
+        blocks.swap(other.blocks);
+        std::swap(count, other.count);
     }
 
     void clear()

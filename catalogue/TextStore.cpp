@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 void TextStore::StartBlock(std::size_t size)
 {
@@ -29,6 +30,16 @@ void TextStore::StartBlock(std::size_t size)
     // A catalogue fills a block at once as it loads; see HugePages.h.
     if (slotCount > 1)
         AdviseHugePages(next, room);
+}
+
+void TextStore::Swap(TextStore& other) noexcept
+{
+    blocks.swap(other.blocks);
+    slots.swap(other.slots);
+    std::swap(slotsUsed, other.slotsUsed);
+    std::swap(next, other.next);
+    std::swap(nextReference, other.nextReference);
+    std::swap(room, other.room);
 }
 
 void TextStore::Clear()

@@ -51,6 +51,7 @@ public:
             StartBlock(size);
     }
     void Clear();
+    void Swap(TextStore& other) noexcept;
 
 private:
     static constexpr unsigned kSlotBits = 24;

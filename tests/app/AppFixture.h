@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CatalogueRead.h"
 #include "app/essai3.h"
 #include "platform/Application.h"
 #include "platform/Colour.h"
@@ -50,6 +51,22 @@ public:
             QFile::copy(from, to);
         }
         Start();
+    }
+
+    // Starts as the program does: the files are read from before the
+    // windows exist, and the main window is left to be shown.
+    struct AsTheProgram
+    {
+    };
+    KestraneRun(AsTheProgram, const QByteArray& systems, const QByteArray& planets)
+    {
+        testsupport::WriteFile(QStringLiteral("systems.dat"), systems);
+        testsupport::WriteFile(QStringLiteral("planets.dat"), planets);
+        auto reading = std::make_unique<CatalogueRead>();
+        App()->SetTitle(QStringLiteral("Kestrane"));
+        CreateKestraneWindows(*App());
+        Form1->TakeStartedRead(std::move(reading));
+        Form1->LoadCatalogue(0);
     }
 
     void Start()

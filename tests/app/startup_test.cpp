@@ -290,6 +290,40 @@ private Q_SLOTS:
         QCOMPARE(form.Config->GetCount(), 3);
     }
 
+    // The program starts reading the files before its windows exist: its first
+    // load shows the systems at once and takes the planets once the window
+    // has been painted; a load before that takes them first, so that the
+    // started planets never land in a later catalogue.
+    void aStartedReadShowsTheSystemsFirstAndThePlanetsOnceThePaintIsDone()
+    {
+        KestraneRun run(KestraneRun::AsTheProgram{}, kSystems, "|10|1|1|1|1|Rock|Grey|11|2|2|2|2|Ice|Cold|");
+        QCOMPARE(Form1->Systems.GetCount(), 2);
+        QCOMPARE(Form1->Systems.GetName(0), "Far");
+        QCOMPARE(Form2->Planets().GetCount(), 0);
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        QTRY_COMPARE(Form2->Planets().GetCount(), 2);
+        QCOMPARE(Form2->Planets().GetName(1), "Ice");
+
+        // Taken before the paint, by a load of its own.
+        Form1->hide();
+        testsupport::WriteFile(QStringLiteral("planets.dat"), "|12|3|3|1|3|Sand|Dry|");
+        Form1->TakeStartedRead(std::make_unique<CatalogueRead>());
+        Form1->LoadCatalogue(0);
+        QCOMPARE(Form2->Planets().GetCount(), 0);
+        testsupport::WriteFile(QStringLiteral("planets.dat"), "|13|4|4|2|4|Mud|Wet|14|5|5|2|5|Gas|Thin|");
+        Form1->LoadCatalogue(0);
+        QCOMPARE(Form2->Planets().GetCount(), 2);
+        QCOMPARE(Form2->Planets().GetName(0), "Mud");
+        QCOMPARE(Form1->Systems.GetCount(), 2);
+        // Painted now, the window has no started planets left to take.
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        QTest::qWait(100);
+        QCOMPARE(Form2->Planets().GetCount(), 2);
+        QCOMPARE(Form2->Planets().GetName(1), "Gas");
+    }
+
     void playsTheStartingSoundOnceAndTheClickSoundAtEveryHit()
     {
         const int32_t before = SoundPlayCount();

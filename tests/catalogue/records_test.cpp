@@ -132,6 +132,35 @@ TEST(CPlanet_List, AddAppliesTheRecordRules)
     EXPECT_EQ(list.GetType(1), -1);
 }
 
+// Swapping hands whole lists over, texts included: a text read before the
+// swap is the other list's afterwards, and adding to either list goes on
+// where that list's records left off.
+TEST(CPlanet_List, SwapExchangesRecordsTextsAndRoom)
+{
+    CPlanet_List many;
+    for (int32_t i = 1; i <= 300; ++i)
+        many.Add(i, ("Planet " + std::to_string(i)).c_str(), "far", 1, 1, i, 1);
+    CPlanet_List one;
+    one.Add(7, "Solo", "near", 0, 0, 3, 2);
+    const char* const soloName = one.GetName(0);
+
+    many.Swap(one);
+    ASSERT_EQ(many.GetCount(), 1);
+    EXPECT_EQ(many.GetBlockCount(), 1);
+    EXPECT_EQ(many.GetName(0), soloName);
+    ASSERT_EQ(one.GetCount(), 300);
+    EXPECT_EQ(one.GetBlockCount(), 3);
+    EXPECT_STREQ(one.GetName(299), "Planet 300");
+
+    one.Add(301, "Late", "", 0, 0, 1, 1);
+    many.Add(8, "Duo", "", 0, 0, 3, 2);
+    EXPECT_STREQ(one.GetName(300), "Late");
+    EXPECT_STREQ(one.GetName(0), "Planet 1");
+    EXPECT_STREQ(many.GetName(0), "Solo");
+    EXPECT_STREQ(many.GetName(1), "Duo");
+    EXPECT_STREQ(many.GetDescription(0), "near");
+}
+
 TEST(CSystem_List, GrowsByOneBlockWhenTheCountReachesTheBlocksRoomLessOne)
 {
     // After n records the list has room for blockCount blocks of 128.

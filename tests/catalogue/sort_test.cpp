@@ -158,3 +158,29 @@ TEST(SortByName, KeepsDescriptionsAndCoordinatesWithTheirRecords)
     EXPECT_STREQ(list.GetDescription(2), "third");
     EXPECT_EQ(list.GetX(0), 1);
 }
+
+// A sorted list remembers it is sorted; every way of changing it must make
+// the next sort work again, or a record added late would stay out of order.
+TEST(SortByName, SortsAgainAfterTheListChanged)
+{
+    CSystem_List list;
+    Fill(list, {{"Delta", 1}, {"Beta", 2}});
+    list.SortByName();
+    list.Add(3, "Alpha", "", 0, 0);
+    list.SortByName();
+    EXPECT_EQ(OrderOf(list), (Order{{"Alpha", 3}, {"Beta", 2}, {"Delta", 1}}));
+
+    // A sorted list swapped with an unsorted one: each keeps its own state.
+    CSystem_List other;
+    Fill(other, {{"Zeta", 4}, {"Eta", 5}});
+    list.Swap(other);
+    list.SortByName();
+    other.SortByName();
+    EXPECT_EQ(OrderOf(list), (Order{{"Eta", 5}, {"Zeta", 4}}));
+    EXPECT_EQ(OrderOf(other), (Order{{"Alpha", 3}, {"Beta", 2}, {"Delta", 1}}));
+
+    list.Clear();
+    Fill(list, {{"Theta", 6}, {"Iota", 7}});
+    list.SortByName();
+    EXPECT_EQ(OrderOf(list), (Order{{"Iota", 7}, {"Theta", 6}}));
+}

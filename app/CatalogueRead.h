@@ -1,0 +1,43 @@
+#pragma once
+
+#include "catalogue/CPlanet.h"
+#include "catalogue/CSystem.h"
+
+#include <thread>
+
+// The two local catalogue files read on threads of their own: systems.dat,
+// then put in name order, and planets.dat, which does not need the systems.
+// Made as the program starts, it lets the files be read while Qt and the
+// windows start.
+class CatalogueRead final
+{
+public:
+    // Starts reading the files of the working folder; where no thread can be
+    // started, a file is read when taken.
+    CatalogueRead();
+    ~CatalogueRead() = default;
+    CatalogueRead(const CatalogueRead&) = delete;
+    CatalogueRead& operator=(const CatalogueRead&) = delete;
+
+    // Wait for a file and hand its records over in place of what the list
+    // held, which is dropped. Each list is taken once.
+    void TakeSystems(CSystem_List& systems);
+    void TakePlanets(CPlanet_List& planets);
+    void TakeInto(CSystem_List& systems, CPlanet_List& planets)
+    {
+        TakeSystems(systems);
+        TakePlanets(planets);
+    }
+
+private:
+    void ReadSystems();
+    void FinishSystems();
+
+    CSystem_List systems_;
+    CPlanet_List planets_;
+    bool systemsRead_ = false;
+    // Declared last, the systems' thread first to go: it starts the planets'
+    // thread, and both are waited for before the lists they fill go away.
+    std::jthread planetsReading_;
+    std::jthread systemsReading_;
+};
