@@ -8,6 +8,7 @@
 #include "app/CatalogueRead.h"
 #include "app/CatalogueUpdate.h"
 #include "app/FindMarks.h"
+#include "app/FirstPaint.h"
 #include "app/StartupSettings.h"
 #include "common/DurableFile.h"
 #include "common/IntToDecimal.h"
@@ -24,95 +25,46 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
 
-namespace {
-
-// Runs a step once a window has been painted for the first time, from the
-// message loop, so that the painted window is on the screen meanwhile.
-class FirstPaintWatch final : public QObject
-{
-public:
-    FirstPaintWatch(QWidget* window, std::function<void()> step) : QObject(window), step_(std::move(step))
-    {
-        window->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !posted_) {
-            posted_ = true;
-            QTimer::singleShot(0, this, [this] {
-                step_();
-                deleteLater();
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> step_;
-    bool posted_ = false;
-};
-
-} // namespace
-
 TForm1::TForm1() : ui_(std::make_unique<Ui::TForm1>())
 {
     ui_->setupUi(this);
-    SystemNumber = ui_->SystemNumber;
-    SystemList = ui_->SystemList;
-    TravelCalculatorButton = ui_->TravelCalculatorButton;
-    PrefButton = ui_->PrefButton;
-    UpdateButton = ui_->UpdateButton;
-    AboutButton = ui_->AboutButton;
-    SysNameDisp = ui_->SysNameDisp;
-    SysCoordDisp = ui_->SysCoordDisp;
-    SysIdDisp = ui_->SysIdDisp;
-    Memo1 = ui_->Memo1;
-    AutoSysMapCheckBox = ui_->AutoSysMapCheckBox;
-    AutoEnlightCheckBox = ui_->AutoEnlightCheckBox;
-    DispXLabel = ui_->DispXLabel;
-    DispYLabel = ui_->DispYLabel;
-    GalaxyPicDisp = ui_->GalaxyPicDisp;
-    map_ = std::make_unique<GalaxyMap>(Systems, GalaxyPicDisp->Picture());
+    map_ = std::make_unique<GalaxyMap>(Systems, ui_->GalaxyPicDisp->Picture());
 
     PlaceAt(139, 111);
     FixSize();
-    SystemList->SetItemHeight(13);
+    ui_->SystemList->SetItemHeight(13);
 
-    connect(TravelCalculatorButton, &QPushButton::clicked, this, &TForm1::TravelCalculatorButtonClick);
-    connect(PrefButton, &QPushButton::clicked, this, &TForm1::PrefButtonClick);
-    connect(UpdateButton, &QPushButton::clicked, this, &TForm1::UpdateButtonClick);
-    connect(AboutButton, &QPushButton::clicked, this, &TForm1::AboutButtonClick);
+    connect(ui_->TravelCalculatorButton, &QPushButton::clicked, this, &TForm1::TravelCalculatorButtonClick);
+    connect(ui_->PrefButton, &QPushButton::clicked, this, &TForm1::PrefButtonClick);
+    connect(ui_->UpdateButton, &QPushButton::clicked, this, &TForm1::UpdateButtonClick);
+    connect(ui_->AboutButton, &QPushButton::clicked, this, &TForm1::AboutButtonClick);
     // Zoomed in, a movement with the left or middle button held drags the
     // view; at level 1, and with the right button, it stays a movement.
-    connect(GalaxyPicDisp, &platform::Image::MouseMove, this,
+    connect(ui_->GalaxyPicDisp, &platform::Image::MouseMove, this,
             [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y) {
                 if (map_->Zoom() > 1 && (buttons & (Qt::LeftButton | Qt::MiddleButton)) != 0)
                     GalaxyPicDispDrag(x, y);
                 else
                     GalaxyPicDispMouseMove(shift, x, y);
             });
-    connect(GalaxyPicDisp, &platform::Image::MouseDown, this,
+    connect(ui_->GalaxyPicDisp, &platform::Image::MouseDown, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
                 dragFrom_ = QPoint(x, y);
                 GalaxyPicDispMouseDown(button, shift, x, y);
             });
-    connect(GalaxyPicDisp, &platform::Image::MouseWheel, this,
+    connect(ui_->GalaxyPicDisp, &platform::Image::MouseWheel, this,
             [this](int delta, Qt::KeyboardModifiers, int x, int y) { GalaxyPicDispMouseWheel(delta, x, y); });
     // Ctrl+= is Ctrl+Plus without Shift on the common keyboards; the
     // keypad's keys count too.
@@ -127,11 +79,11 @@ TForm1::TForm1() : ui_(std::make_unique<Ui::TForm1>())
     zoomKeys({Qt::Key_Plus, Qt::Key_Equal}, &TForm1::ZoomInKeyPress);
     zoomKeys({Qt::Key_Minus}, &TForm1::ZoomOutKeyPress);
     zoomKeys({Qt::Key_0}, &TForm1::ZoomResetKeyPress);
-    connect(AutoSysMapCheckBox, &platform::CheckBox::Click, this, &TForm1::AutoSysMapCheckBoxClick);
-    connect(AutoEnlightCheckBox, &platform::CheckBox::Click, this, &TForm1::AutoEnlightCheckBoxClick);
-    connect(SystemList, &platform::ListBox::MouseDown, this, &TForm1::SystemListMouseDown);
-    connect(SystemList, &platform::ListBox::KeyDown, this, &TForm1::SystemListKeyDown);
-    connect(SystemList, &platform::ListBox::KeyUp, this, &TForm1::SystemListKeyUp);
+    connect(ui_->AutoSysMapCheckBox, &platform::CheckBox::Click, this, &TForm1::AutoSysMapCheckBoxClick);
+    connect(ui_->AutoEnlightCheckBox, &platform::CheckBox::Click, this, &TForm1::AutoEnlightCheckBoxClick);
+    connect(ui_->SystemList, &platform::ListBox::MouseDown, this, &TForm1::SystemListMouseDown);
+    connect(ui_->SystemList, &platform::ListBox::KeyDown, this, &TForm1::SystemListKeyDown);
+    connect(ui_->SystemList, &platform::ListBox::KeyUp, this, &TForm1::SystemListKeyUp);
 }
 
 TForm1::~TForm1() = default;
@@ -153,8 +105,8 @@ void TForm1::TakeStartedPlanets()
 
 void TForm1::FormCreate()
 {
-    SystemList->setEnabled(false);
-    Memo1->clear();
+    ui_->SystemList->setEnabled(false);
+    ui_->Memo1->clear();
 
     // Files a killed or crashed run was still writing are of no use to anyone.
     for (const char* file : {"systems.dat", "planets.dat", "config.conf"})
@@ -164,8 +116,8 @@ void TForm1::FormCreate()
     Config->Load("config.conf");
     const StartupSettings settings = ReadStartupSettings(*Config);
     // Ticking a box runs its click handler, which sets the flag to match.
-    AutoSysMapCheckBox->setChecked(settings.showClickedSystem);
-    AutoEnlightCheckBox->setChecked(settings.easyPick);
+    ui_->AutoSysMapCheckBox->setChecked(settings.showClickedSystem);
+    ui_->AutoEnlightCheckBox->setChecked(settings.easyPick);
 
     SoundEnabled = settings.sound ? 1 : 0;
     if (SoundEnabled == 1)
@@ -183,11 +135,11 @@ void TForm1::LoadCatalogue(int32_t mode)
 
     if (FindForm != nullptr)
         FindForm->ForgetCatalogue();
-    SystemList->clear();
+    ui_->SystemList->clear();
     Systems.Clear();
     // The windows repaint while a download runs: the total goes with the
     // list it counts, until the new catalogue fills both.
-    platform::SetCaption(SystemNumber, QString());
+    platform::SetCaption(ui_->SystemNumber, QString());
     CatalogueUpdateResult updated;
     if (mode == 0) {
         // Both files are read side by side.
@@ -197,7 +149,7 @@ void TForm1::LoadCatalogue(int32_t mode)
             // often the bigger file, are taken once it has been painted.
             startedRead_->TakeSystems(Systems);
             startedPlanets_ = std::move(startedRead_);
-            new FirstPaintWatch(this, [this] { TakeStartedPlanets(); });
+            AfterFirstPaint(this, [this] { TakeStartedPlanets(); });
         } else {
             CatalogueRead reading;
             reading.TakeInto(Systems, Form2->Planets());
@@ -209,7 +161,7 @@ void TForm1::LoadCatalogue(int32_t mode)
             Form2->ForgetCatalogue();
         });
         if (updated.reloadSystems) {
-            SystemList->clear();
+            ui_->SystemList->clear();
             Systems.Clear();
             Systems.Load("systems.dat");
             ShowLoadedSystems();
@@ -228,8 +180,8 @@ void TForm1::ShowLoadedSystems()
 
     FillSystemList();
     const int32_t count = Systems.GetCount();
-    platform::SetCaption(SystemNumber, QStringLiteral("Total: ") + platform::DecimalCaption(count) +
-                                           QStringLiteral(" Systems"));
+    platform::SetCaption(ui_->SystemNumber, QStringLiteral("Total: ") + platform::DecimalCaption(count) +
+                                                QStringLiteral(" Systems"));
 
     BuildMap();
     // The new map carries no highlight, and the old index may not exist any more.
@@ -241,10 +193,10 @@ void TForm1::FillSystemList()
     // The list reads the names from Systems when it shows or searches a line,
     // so a big catalogue is not copied again for display.
     const int32_t count = Systems.GetCount();
-    SystemList->SetLines(count, [this](int row) {
+    ui_->SystemList->SetLines(count, [this](int row) {
         return row < Systems.GetCount() ? platform::FromAnsi(Systems.GetName(row)) : QString();
     });
-    SystemList->setEnabled(count > 0);
+    ui_->SystemList->setEnabled(count > 0);
 }
 
 void TForm1::BuildMap()
@@ -259,23 +211,23 @@ void TForm1::ShowMap()
     ui_->ZoomDisp->setText(level == 1 ? QString() : platform::DecimalCaption(level) + QStringLiteral("x"));
     if (findMarks_ != nullptr)
         findMarks_->FollowView();
-    GalaxyPicDisp->Refresh();
+    ui_->GalaxyPicDisp->Refresh();
 }
 
 int32_t TForm1::PickSystemAt(int32_t X, int32_t Y)
 {
     const int32_t i = map_->SystemAt(X, Y);
     if (i == -1) {
-        GalaxyPicDisp->setCursor(Qt::ArrowCursor);
+        ui_->GalaxyPicDisp->setCursor(Qt::ArrowCursor);
         return -1;
     }
     if (AutoEnlight != 0)
-        GalaxyPicDisp->setCursor(Qt::DragMoveCursor);
+        ui_->GalaxyPicDisp->setCursor(Qt::DragMoveCursor);
     // With Easy Pick every movement over a system lands here: repaint only
     // what changed, so that moving over one system stays cheap.
-    if (!SystemList->IsSelected(i) || SystemList->currentRow() != i) {
-        SystemList->Select(i);
-        SystemList->repaint();
+    if (!ui_->SystemList->IsSelected(i) || ui_->SystemList->currentRow() != i) {
+        ui_->SystemList->Select(i);
+        ui_->SystemList->repaint();
     }
     ShowSelectedSystem();
     return i;
@@ -288,21 +240,22 @@ void TForm1::ShowSelectedSystem()
         return;
     // The lowest selected line among all but the last; otherwise the last.
     int32_t i = count - 1;
-    const QModelIndexList selected = SystemList->selectionModel()->selectedIndexes();
+    const QModelIndexList selected = ui_->SystemList->selectionModel()->selectedIndexes();
     for (const QModelIndex& index : selected)
         if (index.row() < i)
             i = index.row();
 
-    platform::SetCaption(SysNameDisp, platform::FromAnsi(Systems.GetName(i)));
-    platform::SetCaption(SysCoordDisp, QStringLiteral("(") + platform::DecimalCaption(Systems.GetX(i)) +
-                                           QStringLiteral(" , ") + platform::DecimalCaption(Systems.GetY(i)) +
-                                           QStringLiteral(")"));
-    platform::SetCaption(SysIdDisp, QStringLiteral("#") + platform::DecimalCaption(Systems.GetId(i)));
+    platform::SetCaption(ui_->SysNameDisp, platform::FromAnsi(Systems.GetName(i)));
+    platform::SetCaption(ui_->SysCoordDisp, QStringLiteral("(") + platform::DecimalCaption(Systems.GetX(i)) +
+                                                QStringLiteral(" , ") +
+                                                platform::DecimalCaption(Systems.GetY(i)) +
+                                                QStringLiteral(")"));
+    platform::SetCaption(ui_->SysIdDisp, QStringLiteral("#") + platform::DecimalCaption(Systems.GetId(i)));
     const QString description = platform::MemoText(Systems.GetDescription(i));
-    if (description != Memo1->toPlainText() || Memo1->verticalScrollBar()->value() != 0) {
-        Memo1->setPlainText(description);
-        Memo1->verticalScrollBar()->setValue(0);
-        Memo1->repaint();
+    if (description != ui_->Memo1->toPlainText() || ui_->Memo1->verticalScrollBar()->value() != 0) {
+        ui_->Memo1->setPlainText(description);
+        ui_->Memo1->verticalScrollBar()->setValue(0);
+        ui_->Memo1->repaint();
     }
 
     // Zoomed in, a system chosen in the list may lie off the view.
@@ -311,7 +264,7 @@ void TForm1::ShowSelectedSystem()
     if (HighlightedIndex == i)
         return;
     map_->MoveHighlight(HighlightedIndex, i);
-    GalaxyPicDisp->Refresh();
+    ui_->GalaxyPicDisp->Refresh();
     HighlightedIndex = i;
 }
 
@@ -346,8 +299,8 @@ void TForm1::ShowPointerCoordinates(int X, int Y)
 {
     // At level 1: 2 (X - 250) and 2 (250 - Y).
     const QPoint at = map_->GalaxyAt(X, Y);
-    platform::SetCaption(DispXLabel, platform::DecimalCaption(at.x()));
-    platform::SetCaption(DispYLabel, platform::DecimalCaption(at.y()));
+    platform::SetCaption(ui_->DispXLabel, platform::DecimalCaption(at.x()));
+    platform::SetCaption(ui_->DispYLabel, platform::DecimalCaption(at.y()));
 }
 
 void TForm1::GalaxyPicDispDrag(int X, int Y)
@@ -418,7 +371,7 @@ bool TForm1::ShowClickedSystem() const
 
 void TForm1::SetShowClickedSystem(bool on)
 {
-    AutoSysMapCheckBox->setChecked(on);
+    ui_->AutoSysMapCheckBox->setChecked(on);
 }
 
 bool TForm1::EasyPick() const
@@ -428,15 +381,15 @@ bool TForm1::EasyPick() const
 
 void TForm1::SetEasyPick(bool on)
 {
-    AutoEnlightCheckBox->setChecked(on);
+    ui_->AutoEnlightCheckBox->setChecked(on);
 }
 
 void TForm1::GoToSystem(int32_t index)
 {
-    if (index < 0 || index >= Systems.GetCount() || index >= SystemList->count())
+    if (index < 0 || index >= Systems.GetCount() || index >= ui_->SystemList->count())
         return;
-    SystemList->Select(index);
-    SystemList->scrollTo(SystemList->model()->index(index, 0));
+    ui_->SystemList->Select(index);
+    ui_->SystemList->scrollTo(ui_->SystemList->model()->index(index, 0));
     SystemListMouseDown();
 }
 
@@ -445,7 +398,7 @@ void TForm1::ShowFindMarks(std::span<const GalaxyPoint> places)
     if (findMarks_ == nullptr) {
         if (places.empty())
             return;
-        findMarks_ = new FindMarks(GalaxyPicDisp, *map_);
+        findMarks_ = new FindMarks(ui_->GalaxyPicDisp, *map_);
     }
     findMarks_->SetPlaces(places);
 }
@@ -453,18 +406,18 @@ void TForm1::ShowFindMarks(std::span<const GalaxyPoint> places)
 void TForm1::AutoSysMapCheckBoxClick()
 {
     AutoSysMap = AutoSysMap != 0 ? 0 : 1;
-    AutoSysMapCheckBox->repaint();
+    ui_->AutoSysMapCheckBox->repaint();
 }
 
 void TForm1::AutoEnlightCheckBoxClick()
 {
     if (AutoEnlight != 0) {
         AutoEnlight = 0;
-        GalaxyPicDisp->setCursor(Qt::ArrowCursor);
+        ui_->GalaxyPicDisp->setCursor(Qt::ArrowCursor);
     } else {
         AutoEnlight = 1;
     }
-    AutoEnlightCheckBox->repaint();
+    ui_->AutoEnlightCheckBox->repaint();
 }
 
 void TForm1::SystemListMouseDown()

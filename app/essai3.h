@@ -17,14 +17,6 @@
 
 class CatalogueRead;
 class FindMarks;
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
-namespace platform {
-class CheckBox;
-class Image;
-class ListBox;
-} // namespace platform
 namespace Ui {
 class TForm1;
 }
@@ -106,28 +98,12 @@ public:
     void ShowMap();
 
 private:
-    // The controls, named as the window's layout names them; tests find them
-    // by those names.
-    QLabel* SystemNumber;
-    platform::ListBox* SystemList;
-    QPushButton* TravelCalculatorButton;
-    QPushButton* PrefButton;
-    QPushButton* UpdateButton;
-    QPushButton* AboutButton;
-    QLabel* SysNameDisp;
-    QLabel* SysCoordDisp;
-    QLabel* SysIdDisp;
-    QPlainTextEdit* Memo1;
-    platform::CheckBox* AutoSysMapCheckBox;
-    platform::CheckBox* AutoEnlightCheckBox;
-    QLabel* DispXLabel;
-    QLabel* DispYLabel;
-    platform::Image* GalaxyPicDisp;
-
     void GalaxyPicDispDrag(int X, int Y);
     void ShowPointerCoordinates(int X, int Y);
     void ZoomMapAround(int32_t level, int X, int Y);
 
+    // The controls, named as the window's layout names them; tests find them
+    // by those names.
     std::unique_ptr<Ui::TForm1> ui_;
     // Draws on the picture of GalaxyPicDisp.
     std::unique_ptr<GalaxyMap> map_;
