@@ -43,6 +43,15 @@ public:
         return parent.isValid() ? 0 : count_;
     }
 
+    // The view asks for an index of every line when it lays a long list
+    // out: one without the base class's round of virtual calls.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override
+    {
+        if (parent.isValid() || column != 0 || row < 0 || row >= count_)
+            return {};
+        return createIndex(row, column);
+    }
+
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role != Qt::DisplayRole && role != Qt::EditRole)

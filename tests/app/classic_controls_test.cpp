@@ -12,6 +12,7 @@
 #include "travel/myTrabelForm.h"
 #include "viewer/Unit2.h"
 
+#include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QFrame>
 #include <QGuiApplication>
@@ -161,6 +162,29 @@ private Q_SLOTS:
         QVERIFY(list->IsSelected(1));
         QCOMPARE(PlanetNameDisp()->text(), QStringLiteral("Brine"));
         QCOMPARE(PlanetDescDisp()->toPlainText(), QStringLiteral("second"));
+    }
+
+    void aListAnswersForTheLinesItHoldsAndNoOthers()
+    {
+        // Qt's model checker asks for lines in and out of range, in other
+        // columns and under a line, after every change of the lines.
+        platform::ListBox list;
+        QAbstractItemModelTester checker(list.model(),
+                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list.SetLines(3, [](int row) { return QString::number(row); });
+        const QAbstractItemModel* lines = list.model();
+        QCOMPARE(lines->index(2, 0).data().toString(), QStringLiteral("2"));
+        QVERIFY(!lines->index(-1, 0).isValid());
+        QVERIFY(!lines->index(3, 0).isValid());
+        QVERIFY(!lines->index(0, 1).isValid());
+        QVERIFY(!lines->index(0, -1).isValid());
+        QVERIFY(!lines->index(0, 0, lines->index(1, 0)).isValid());
+        list.clear();
+        QVERIFY(!lines->index(0, 0).isValid());
+        list.addItem(QStringLiteral("a"));
+        list.addItem(QStringLiteral("b"));
+        QCOMPARE(lines->index(1, 0).data().toString(), QStringLiteral("b"));
+        QVERIFY(!lines->index(2, 0).isValid());
     }
 
     void theAboutBoxIsCentredEveryTimeItIsShown()
