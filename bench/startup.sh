@@ -65,23 +65,42 @@ median() { grep -E '^[0-9.]+$' | sort -n | awk '{ v[NR] = $1 } END { print NR ? 
 # Milliseconds from launch until the main window is mapped and viewable, the
 # processor time the program had used by then (all its threads; less
 # sensitive than the wall time to other work on the machine), and the peak
-# resident set (VmHWM) in MiB a moment later.
+# resident set (VmHWM) in MiB a moment later. The mapping is waited for as
+# xev reports it, without polling: on two cores a polling loop takes processor
+# time from the program it measures, and more the longer that program takes.
 measure() {
-  local folder=$1 start now pid shown='' cpu='' peak
+  local folder=$1 start now pid xev_pid line shown='' cpu='' peak
+  rm -f "$work/events"
+  mkfifo "$work/events"
+  xev -root -event substructure >"$work/events" &
+  xev_pid=$!
+  exec 3<"$work/events"
+  # xev is listening once it has printed its first lines, or a moment after.
+  read -r -t 1 line <&3 || true
   start=$EPOCHREALTIME
   (cd "$folder" && exec "$program") &
   pid=$!
-  for _ in $(seq 1 6000); do
-    # A program that could not start (no display, say) is not waited for.
-    kill -0 "$pid" 2>/dev/null || break
-    if xwininfo -name "Kestrane 1.1" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-      now=$EPOCHREALTIME
-      shown=$(awk -v a="$start" -v b="$now" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
-      cpu=$(awk -v hz="$(getconf CLK_TCK)" '{ printf "%.0f", ($14 + $15) * 1000 / hz }' "/proc/$pid/stat" 2>/dev/null || true)
-      break
+  local deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if read -r -t 1 line <&3; then
+      case $line in
+        MapNotify*)
+          now=$EPOCHREALTIME
+          if xwininfo -name "Kestrane 1.1" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+            shown=$(awk -v a="$start" -v b="$now" 'BEGIN { printf "%.0f", (b - a) * 1000 }')
+            cpu=$(awk -v hz="$(getconf CLK_TCK)" '{ printf "%.0f", ($14 + $15) * 1000 / hz }' "/proc/$pid/stat" 2>/dev/null || true)
+            break
+          fi
+          ;;
+      esac
+    else
+      # A program that could not start (no display, say) is not waited for.
+      kill -0 "$pid" 2>/dev/null || break
     fi
-    sleep 0.005
   done
+  kill "$xev_pid" 2>/dev/null || true
+  wait "$xev_pid" 2>/dev/null || true
+  exec 3<&-
   sleep 0.3
   peak=$(awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status" 2>/dev/null || echo '?')
   kill "$pid" 2>/dev/null || true
