@@ -21,10 +21,6 @@ CatalogueRead::CatalogueRead() : systemsReading_(StartThread([this] { ReadSystem
 void CatalogueRead::ReadSystems()
 {
     systems_.Load("systems.dat");
-    // The planets start once the systems file is in, beside the sort: while
-    // Qt and the windows start, the systems have the second core to
-    // themselves, and they are what the window shows first.
-    planetsReading_ = StartThread([this] { planets_.Load("planets.dat"); });
     systems_.SortByName();
 }
 
@@ -46,10 +42,15 @@ void CatalogueRead::TakeSystems(CSystem_List& systems)
     systems_.Clear();
 }
 
+void CatalogueRead::StartPlanets()
+{
+    if (!planetsStarted_)
+        planetsReading_ = StartThread([this] { planets_.Load("planets.dat"); });
+    planetsStarted_ = true;
+}
+
 void CatalogueRead::TakePlanets(CPlanet_List& planets)
 {
-    // The planets' thread is started by the systems' one.
-    FinishSystems();
     if (planetsReading_.joinable())
         planetsReading_.join();
     else

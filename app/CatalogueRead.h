@@ -5,15 +5,18 @@
 
 #include <thread>
 
-// The two local catalogue files read on threads of their own: systems.dat,
-// then put in name order, and planets.dat, which does not need the systems.
-// Made as the program starts, it lets the files be read while Qt and the
-// windows start.
+// The two local catalogue files read beside other work: systems.dat on a
+// thread of its own, started when this is made, then put in name order; and
+// planets.dat, which does not need the systems. Made as the program starts,
+// it lets the systems be read and sorted while Qt and the windows start. The
+// planets are read when taken, or beside the systems when both are taken at
+// once: at start-up the systems, which the window shows, have the
+// processors to themselves, and the planets come after the first paint.
 class CatalogueRead final
 {
 public:
-    // Starts reading the files of the working folder; where no thread can be
-    // started, a file is read when taken.
+    // Starts reading systems.dat of the working folder; where no thread can
+    // be started, a file is read when taken.
     CatalogueRead();
     ~CatalogueRead() = default;
     CatalogueRead(const CatalogueRead&) = delete;
@@ -25,9 +28,12 @@ public:
     void TakePlanets(CPlanet_List& planets);
     void TakeInto(CSystem_List& systems, CPlanet_List& planets)
     {
+        StartPlanets();
         TakeSystems(systems);
         TakePlanets(planets);
     }
+    // Starts reading planets.dat beside whatever comes next, once.
+    void StartPlanets();
 
 private:
     void ReadSystems();
@@ -36,6 +42,7 @@ private:
     CSystem_List systems_;
     CPlanet_List planets_;
     bool systemsRead_ = false;
+    bool planetsStarted_ = false;
     // Declared last, the systems' thread first to go: it starts the planets'
     // thread, and both are waited for before the lists they fill go away.
     std::jthread planetsReading_;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -52,6 +54,40 @@ GalaxyMap::GalaxyMap(const CSystem_List& systems, QImage& picture) : systems_(sy
 
 void GalaxyMap::Build()
 {
+    LevelOne() = DrawLevelOne();
+    highlighted_ = -1;
+    BuildHitIndex();
+    BuildPointIndex();
+    Show();
+}
+
+void GalaxyMap::BuildWhile(const std::function<void()>& meanwhile)
+{
+    // The drawing goes to a picture of its own, and only the map's own
+    // operations read the indexes: the two sides share nothing but the list.
+    QImage drawn;
+    const auto draw = [this, &drawn] {
+        drawn = DrawLevelOne();
+        BuildHitIndex();
+        BuildPointIndex();
+    };
+    std::thread drawing;
+    try {
+        drawing = std::thread(draw);
+    } catch (const std::system_error&) {
+    }
+    meanwhile();
+    if (drawing.joinable())
+        drawing.join();
+    else
+        draw();
+    LevelOne() = std::move(drawn);
+    highlighted_ = -1;
+    Show();
+}
+
+QImage GalaxyMap::DrawLevelOne() const
+{
     // Every system is the same red dot on black, so the map is the union of
     // the dots: each dot's corner is marked once, however many systems share
     // it, and every pixel is then painted once. This gives the pixels that
@@ -76,11 +112,7 @@ void GalaxyMap::Build()
         for (int32_t c = 0; c < kMapSize; ++c)
             line[c] = (here[c] | here[c + 1] | below[c] | below[c + 1]) != 0 ? dot : background;
     }
-    LevelOne() = std::move(map);
-    highlighted_ = -1;
-    BuildHitIndex();
-    BuildPointIndex();
-    Show();
+    return map;
 }
 
 void GalaxyMap::BuildPointIndex()

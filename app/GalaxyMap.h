@@ -63,6 +63,10 @@ public:
     // Draws the map of the systems afresh, with no highlight, and indexes
     // them; the zoom level and the view stay as they are.
     void Build();
+    // Build, with the drawing and indexing done on a thread of their own
+    // while meanwhile runs here; meanwhile must leave the map and the list
+    // of systems as they are.
+    void BuildWhile(const std::function<void()>& meanwhile);
     // Index in the list of the first system whose 5 by 5 hit square holds
     // map pixel (X, Y) at the current view, or -1.
     int32_t SystemAt(int32_t X, int32_t Y) const;
@@ -118,6 +122,7 @@ private:
     int64_t ZoomedRow(int32_t y) const;
     void ClampView();
     QImage& LevelOne();
+    QImage DrawLevelOne() const;
     void Show();
     void DrawView();
     void DrawDots();

@@ -183,7 +183,9 @@ void TForm1::ShowLoadedSystems()
     platform::SetCaption(ui_->SystemNumber, QStringLiteral("Total: ") + platform::DecimalCaption(count) +
                                                 QStringLiteral(" Systems"));
 
-    BuildMap();
+    // The map is drawn while the list lays its lines out: on a big catalogue
+    // each takes a while, and the window shows once both are done.
+    BuildMap([this] { ui_->SystemList->LayOutLines(); });
     // The new map carries no highlight, and the old index may not exist any more.
     HighlightedIndex = -1;
 }
@@ -199,9 +201,12 @@ void TForm1::FillSystemList()
     ui_->SystemList->setEnabled(count > 0);
 }
 
-void TForm1::BuildMap()
+void TForm1::BuildMap(const std::function<void()>& meanwhile)
 {
-    map_->Build();
+    if (meanwhile)
+        map_->BuildWhile(meanwhile);
+    else
+        map_->Build();
     ShowMap();
 }
 

@@ -12,6 +12,7 @@
 #include <QPoint>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,7 +48,9 @@ public:
     // measured on their own: the list of names (on an emptied list), and the
     // map of Systems drawn afresh.
     void FillSystemList();
-    void BuildMap();
+    // meanwhile, when given, runs while the map is drawn on a thread of its
+    // own; it must leave the map and Systems as they are.
+    void BuildMap(const std::function<void()>& meanwhile = {});
     // Sorts Systems and shows it afresh: list, total and map.
     void ShowLoadedSystems();
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,42 @@ template <typename T> std::unique_ptr<T[]> Unset(std::size_t n)
     return values;
 }
 
+// Lists from this long are sorted on two threads where the machine has two
+// processors: a galaxy of a million names is sorted while the window waits.
+inline constexpr std::size_t kInTwoFrom = std::size_t{1} << 17;
+
+inline bool InTwo(std::size_t count)
+{
+    return count >= kInTwoFrom && std::thread::hardware_concurrency() > 1;
+}
+
+// Runs work(0) here and work(1) beside it, and returns when both are done;
+// where no thread can be started, work(1) runs after work(0). The two parts
+// must not depend on each other.
+template <typename Work> void RunInTwo(Work work)
+{
+    std::thread beside;
+    try {
+        beside = std::thread([&work] { work(1); });
+    } catch (const std::system_error&) {
+    }
+    work(0);
+    if (beside.joinable())
+        beside.join();
+    else
+        work(1);
+}
+
+// The first and the last of the two parts of [0, count).
+inline std::size_t PartBegin(std::size_t count, unsigned part)
+{
+    return part == 0 ? 0 : count / 2;
+}
+inline std::size_t PartEnd(std::size_t count, unsigned part)
+{
+    return part == 0 ? count / 2 : count;
+}
+
 inline bool ByPrefixThenPosition(const Entry& a, const Entry& b)
 {
     if (a.high != b.high)
@@ -107,6 +145,82 @@ inline void SortByPrefix(Entry* entries, std::size_t count, Entry* scratch)
         std::copy(from, from + count, entries);
 }
 
+// SortByPrefix on two threads, with the same result: each pass, each thread
+// moves one half of the entries, the first half's entries of a bucket going
+// before the second's, so every pass stays stable. Each thread counts, as it
+// moves an entry, the next pass's digit for the half the entry lands in.
+inline void SortByPrefixInTwo(Entry* entries, std::size_t count, Entry* scratch)
+{
+    constexpr unsigned kDigitBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+    constexpr unsigned kPasses = (64 + kDigitBits - 1) / kDigitBits;
+    using Counts = std::array<uint32_t, kBuckets>;
+    const auto digit = [](const Entry& entry, unsigned pass) {
+        return static_cast<std::size_t>(entry.Prefix() >> (pass * kDigitBits)) & (kBuckets - 1);
+    };
+    const std::size_t half = PartBegin(count, 1);
+    // counts[part]: the digits of the pass to come in that half of from.
+    // moved[thread][part]: what one thread counted as it moved its half.
+    std::vector<std::array<Counts, 2>> moved;
+    ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>([&] { moved.resize(3); });
+    std::array<Counts, 2>& counts = moved[2];
+    Entry* from = entries;
+    Entry* to = scratch;
+    const auto countDigits = [&](unsigned pass) {
+        RunInTwo([&](unsigned part) {
+            Counts& tally = counts[part];
+            tally.fill(0);
+            for (std::size_t k = PartBegin(count, part); k < PartEnd(count, part); ++k)
+                ++tally[digit(from[k], pass)];
+        });
+    };
+    countDigits(0);
+    for (unsigned pass = 0; pass < kPasses; ++pass) {
+        const std::size_t first = digit(from[0], pass);
+        if (counts[0][first] + counts[1][first] == count) {
+            // Every entry has the same digit: the pass would change nothing.
+            if (pass + 1 < kPasses)
+                countDigits(pass + 1);
+            continue;
+        }
+        std::array<Counts, 2> offsets;
+        uint32_t next = 0;
+        for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
+            for (unsigned part = 0; part < 2; ++part) {
+                offsets[part][bucket] = next;
+                next += counts[part][bucket];
+            }
+        }
+        const bool last = pass + 1 == kPasses;
+        RunInTwo([&](unsigned part) {
+            Counts& offset = offsets[part];
+            std::array<Counts, 2>& tally = moved[part];
+            tally[0].fill(0);
+            tally[1].fill(0);
+            for (std::size_t k = PartBegin(count, part); k < PartEnd(count, part); ++k) {
+                const Entry entry = from[k];
+                const uint32_t place = offset[digit(entry, pass)]++;
+                to[place] = entry;
+                if (!last)
+                    ++tally[place >= half ? 1 : 0][digit(entry, pass + 1)];
+            }
+        });
+        if (!last) {
+            for (unsigned part = 0; part < 2; ++part) {
+                for (std::size_t bucket = 0; bucket < kBuckets; ++bucket)
+                    counts[part][bucket] = moved[0][part][bucket] + moved[1][part][bucket];
+            }
+        }
+        std::swap(from, to);
+    }
+    if (from != entries) {
+        RunInTwo([&](unsigned part) {
+            std::copy(from + PartBegin(count, part), from + PartEnd(count, part),
+                      entries + PartBegin(count, part));
+        });
+    }
+}
+
 // Puts entries[0..count), one per position with its name's first eight bytes,
 // in name order, equal names by position, and marks where a name differs from
 // the one before. Runs of equal eight bytes that do not end their names go on
@@ -122,8 +236,10 @@ void SortByName(Entry* entries, std::size_t count, Entry* scratch, uint64_t* tai
         std::size_t last;
         std::size_t depth;
     };
-    std::vector<Run> runs;
-    const auto markRuns = [&](std::size_t first, std::size_t last, std::size_t depth) {
+    // Marks, in entries[first..last) sorted at depth, where a name differs
+    // from the one before, and notes the stretches to sort deeper in runs.
+    const auto markRuns = [entries](std::vector<Run>& runs, std::size_t first, std::size_t last,
+                                    std::size_t depth) {
         for (std::size_t k = first; k < last;) {
             std::size_t end = k + 1;
             while (end < last && entries[end].high == entries[k].high && entries[end].low == entries[k].low)
@@ -136,24 +252,56 @@ void SortByName(Entry* entries, std::size_t count, Entry* scratch, uint64_t* tai
             k = end;
         }
     };
-
-    SortByPrefix(entries, count, scratch);
-    markRuns(0, count, 0);
-    while (!runs.empty()) {
-        const Run run = runs.back();
-        runs.pop_back();
-        // Only the run's first entry carries the mark; the order within the
-        // run is decided afresh.
-        entries[run.first].position &= ~kStartsName;
-        for (std::size_t k = run.first; k < run.last; ++k) {
-            Entry& entry = entries[k];
-            uint64_t& tail = tails[entry.position];
-            entry.SetPrefix(tail);
-            tail = entry.NameGoesOn() ? NamePrefix(nameAt(entry.position) + run.depth + 8) : 0;
+    // Marks entries[first..last) and sorts every stretch that needs it, and
+    // the stretches those lead to. A run is sorted with the scratch entries
+    // beside it, so that two of these can work on different parts at once.
+    const auto markAndSortRuns = [&](std::size_t first, std::size_t last) {
+        std::vector<Run> runs;
+        markRuns(runs, first, last, 0);
+        while (!runs.empty()) {
+            const Run run = runs.back();
+            runs.pop_back();
+            // Only the run's first entry carries the mark; the order within
+            // the run is decided afresh.
+            entries[run.first].position &= ~kStartsName;
+            for (std::size_t k = run.first; k < run.last; ++k) {
+                Entry& entry = entries[k];
+                uint64_t& tail = tails[entry.position];
+                entry.SetPrefix(tail);
+                tail = entry.NameGoesOn() ? NamePrefix(nameAt(entry.position) + run.depth + 8) : 0;
+            }
+            SortByPrefix(entries + run.first, run.last - run.first, scratch + run.first);
+            markRuns(runs, run.first, run.last, run.depth);
         }
-        SortByPrefix(entries + run.first, run.last - run.first, scratch);
-        markRuns(run.first, run.last, run.depth);
+    };
+
+    if (!InTwo(count)) {
+        SortByPrefix(entries, count, scratch);
+        markAndSortRuns(0, count);
+        return;
     }
+    SortByPrefixInTwo(entries, count, scratch);
+    // The second half starts with a new prefix, so that no stretch of equal
+    // ones is split between the two.
+    std::size_t middle = PartBegin(count, 1);
+    while (middle < count && entries[middle].Prefix() == entries[middle - 1].Prefix())
+        ++middle;
+    RunInTwo([&](unsigned part) {
+        if (part == 0)
+            markAndSortRuns(0, middle);
+        else
+            markAndSortRuns(middle, count);
+    });
+}
+
+// A hint that the memory at place is about to be written.
+inline void FetchForWriting(const void* place)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(place, 1);
+#else
+    (void)place;
+#endif
 }
 
 // Moves the smallest position of a heap to its top after the top changed.
@@ -215,11 +363,20 @@ template <typename Items, typename NameOf> void SortLikeSelectionSort(Items& ite
     {
         auto entries = nameorder::Unset<Entry>(count);
         auto tails = nameorder::Unset<uint64_t>(count);
-        for (std::size_t p = 0; p < count; ++p) {
-            const char* const name = nameAt(static_cast<uint32_t>(p));
-            entries[p].SetPrefix(NamePrefix(name));
-            entries[p].position = static_cast<uint32_t>(p);
-            tails[p] = entries[p].NameGoesOn() ? NamePrefix(name + 8) : 0;
+        const auto fill = [&](std::size_t first, std::size_t last) {
+            for (std::size_t p = first; p < last; ++p) {
+                const char* const name = nameAt(static_cast<uint32_t>(p));
+                entries[p].SetPrefix(NamePrefix(name));
+                entries[p].position = static_cast<uint32_t>(p);
+                tails[p] = entries[p].NameGoesOn() ? NamePrefix(name + 8) : 0;
+            }
+        };
+        if (nameorder::InTwo(count)) {
+            nameorder::RunInTwo([&](unsigned part) {
+                fill(nameorder::PartBegin(count, part), nameorder::PartEnd(count, part));
+            });
+        } else {
+            fill(0, count);
         }
         nameorder::SortByName(entries.get(), count, scratch.get(), tails.get(), nameAt);
         tails.reset();
@@ -242,7 +399,20 @@ template <typename Items, typename NameOf> void SortLikeSelectionSort(Items& ite
     std::size_t group = 0;
     std::size_t groupEnd = slots[1];
     std::size_t nextGroup = groupEnd;
+    // The record an exchange fetches sits anywhere in the list, as does the
+    // group of the record it moves away, and waiting for them is most of the
+    // replay's time. A name that occurs once has one slot and is placed at
+    // the step of that slot, so the slots a little ahead tell where the
+    // coming steps will fetch from; a stale one only wastes the hint.
+    constexpr std::size_t kFetchAhead = 16;
     for (std::size_t i = 0; i + 1 < count; ++i) {
+        if (i + kFetchAhead < count) {
+            const uint32_t ahead = slots[2 * (i + kFetchAhead)];
+            nameorder::FetchForWriting(&items[ahead]);
+            nameorder::FetchForWriting(&groupAt[ahead]);
+            // The group of the record an exchange moves away.
+            nameorder::FetchForWriting(&slots[2 * groupAt[i + kFetchAhead]]);
+        }
         if (groupEnd == group) {
             group = nextGroup;
             groupEnd = slots[2 * group + 1];

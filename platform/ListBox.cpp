@@ -145,6 +145,11 @@ void ListBox::SetLines(int count, std::function<QString(int)> lineText)
     lines_->Provide(count, std::move(lineText));
 }
 
+void ListBox::LayOutLines()
+{
+    executeDelayedItemsLayout();
+}
+
 int ListBox::count() const
 {
     return lines_->rowCount();

@@ -37,6 +37,10 @@ public:
     // whenever they are needed; it must answer for 0 <= row < count until the
     // next clear or SetLines.
     void SetLines(int count, std::function<QString(int)> lineText);
+    // Lays out lines that changed now rather than when control returns to
+    // the event loop: a list of a million lines takes a while, and its owner
+    // may have other work to do beside it.
+    void LayOutLines();
 
     int count() const;
     // The text of the line at row.

@@ -101,6 +101,35 @@ TEST(GalaxyMap, EveryPixelHitsWhatThePlainScanHits)
     }
 }
 
+// Drawn beside other work, at level 1 and zoomed in, the map is the one a
+// plain build gives, and hits the same systems.
+TEST(GalaxyMap, ABuildBesideOtherWorkGivesThePlainBuildsMap)
+{
+    CSystem_List systems;
+    FillCrowded(systems, 31);
+    for (const int32_t level : {1, 4}) {
+        QImage plainPicture;
+        GalaxyMap plain(systems, plainPicture);
+        plain.ZoomAround(level, 120, 300);
+        plain.Build();
+        QImage picture;
+        GalaxyMap map(systems, picture);
+        map.ZoomAround(level, 120, 300);
+        map.Build();
+        map.MoveHighlight(-1, 0);
+        int32_t namesRead = 0;
+        map.BuildWhile([&] {
+            for (int32_t i = 0; i < systems.GetCount(); ++i)
+                namesRead += systems.GetName(i) != nullptr ? 1 : 0;
+        });
+        EXPECT_EQ(namesRead, systems.GetCount());
+        ASSERT_EQ(picture, plainPicture) << level;
+        for (int y = -4; y < 504; ++y)
+            for (int x = -4; x < 504; ++x)
+                ASSERT_EQ(map.SystemAt(x, y), plain.SystemAt(x, y)) << level << ": " << x << "," << y;
+    }
+}
+
 TEST(GalaxyMap, AnEmptyMapHitsNothing)
 {
     CSystem_List systems;

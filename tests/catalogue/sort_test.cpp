@@ -1,7 +1,9 @@
 #include "catalogue/CSystem.h"
+#include "catalogue/NameOrder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -183,4 +185,70 @@ TEST(SortByName, SortsAgainAfterTheListChanged)
     Fill(list, {{"Theta", 6}, {"Iota", 7}});
     list.SortByName();
     EXPECT_EQ(OrderOf(list), (Order{{"Iota", 7}, {"Theta", 6}}));
+}
+
+// Long lists are sorted on two threads; each pass must leave exactly what
+// the one-thread sort leaves, equal prefixes in position order included.
+TEST(SortByName, SortsLongListsOnTwoThreadsAsOnOne)
+{
+    using nameorder::Entry;
+    struct Case
+    {
+        const char* what;
+        uint64_t (*prefix)(std::mt19937_64&);
+    };
+    const Case cases[] = {
+        {"any prefix", [](std::mt19937_64& random) { return random(); }},
+        {"a few prefixes, each many times", [](std::mt19937_64& random) { return (random() % 7) << 40; }},
+        // Digits that are the same for every entry skip their passes, the
+        // first and the last of them included.
+        {"only the middle bits differ",
+         [](std::mt19937_64& random) { return (random() & 0xFFFFF) << 22 | 0x2AA; }},
+        {"one prefix", [](std::mt19937_64&) { return uint64_t{0x4142434400000000}; }},
+    };
+    std::mt19937_64 random(20261215);
+    // Odd, so that the two halves differ in length.
+    const std::size_t count = nameorder::kInTwoFrom + 12345;
+    for (const Case& sample : cases) {
+        std::vector<Entry> entries(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            entries[k].SetPrefix(sample.prefix(random));
+            entries[k].position = static_cast<uint32_t>(k);
+        }
+        std::vector<Entry> onOne = entries;
+        std::vector<Entry> scratch(count);
+        nameorder::SortByPrefix(onOne.data(), count, scratch.data());
+        nameorder::SortByPrefixInTwo(entries.data(), count, scratch.data());
+        ASSERT_TRUE(std::equal(entries.begin(), entries.end(), onOne.begin(),
+                               [](const Entry& a, const Entry& b) {
+                                   return a.Prefix() == b.Prefix() && a.position == b.position;
+                               }))
+            << sample.what;
+        ASSERT_TRUE(std::is_sorted(entries.begin(), entries.end(), nameorder::ByPrefixThenPosition))
+            << sample.what;
+    }
+}
+
+// A list long enough for both threads, of names that occur once, comes out
+// in byte order, with every record whole.
+TEST(SortByName, SortsALongListOfDistinctNames)
+{
+    std::mt19937 random(20261216);
+    std::vector<std::string> names;
+    const char* const beginnings[] = {"Alphabetical ", "", "\xe9"};
+    for (std::size_t k = 0; k < nameorder::kInTwoFrom + 999; ++k) {
+        std::string name = beginnings[k % 3];
+        name += std::to_string(k * 7919 % 1000003);
+        names.push_back(std::move(name));
+    }
+    std::shuffle(names.begin(), names.end(), random);
+    Order order;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        order.emplace_back(names[k], static_cast<int32_t>(k + 1));
+    CSystem_List list;
+    Fill(list, order);
+    list.SortByName();
+    std::sort(order.begin(), order.end(),
+              [](const auto& a, const auto& b) { return std::strcmp(a.first.c_str(), b.first.c_str()) < 0; });
+    ASSERT_EQ(OrderOf(list), order);
 }
