@@ -20,7 +20,7 @@ CatalogueRead::CatalogueRead() : systemsReading_(StartThread([this] { ReadSystem
 
 void CatalogueRead::ReadSystems()
 {
-    systems_.Load("systems.dat");
+    systems_.Load(systemsFile_);
     systems_.SortByName();
 }
 
@@ -28,10 +28,13 @@ void CatalogueRead::FinishSystems()
 {
     if (systemsRead_)
         return;
-    if (systemsReading_.joinable())
+    if (systemsReading_.joinable()) {
+        // Rather than wait, this thread reads part of the file, if enough is left.
+        systemsFile_.Help();
         systemsReading_.join();
-    else
+    } else {
         ReadSystems();
+    }
     systemsRead_ = true;
 }
 

@@ -39,6 +39,7 @@ private:
     void ReadSystems();
     void FinishSystems();
 
+    SharedLoad systemsFile_{"systems.dat"};
     CSystem_List systems_;
     CPlanet_List planets_;
     bool systemsRead_ = false;

@@ -4,6 +4,14 @@
 #include "catalogue/NameOrder.h"
 #include "common/OutOfMemory.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -12,6 +20,32 @@ namespace {
 constexpr FieldLayout<FieldKind::Number32, FieldKind::Number16, FieldKind::Number16, FieldKind::Name,
                       FieldKind::Description>
     kSystemLayout;
+
+// A file descriptor open for reading, closed when it goes.
+class ReadDescriptor final
+{
+public:
+    explicit ReadDescriptor(const char* fileName)
+    {
+        if (fileName == nullptr)
+            return;
+        do {
+            fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+    }
+    ~ReadDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ReadDescriptor(const ReadDescriptor&) = delete;
+    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
+
+    int Get() const { return fd; }
+
+private:
+    int fd = -1;
+};
 
 } // namespace
 
@@ -106,21 +140,135 @@ int32_t CSystem_List::SortByName()
     return 0;
 }
 
+void CSystem_List::AddRead(const FieldValue* field, uint32_t kept)
+{
+    // The name and the description were kept one after the other.
+    Record record{};
+    record.texts = kept;
+    record.nameLength = HeldLength<uint8_t>(field[3].length);
+    record.descriptionLength = HeldLength<uint16_t>(field[4].length);
+    AddChecked(record, field[0].number, static_cast<int16_t>(field[1].number),
+               static_cast<int16_t>(field[2].number));
+}
+
+void CSystem_List::Append(CSystem_List& other)
+{
+    const uint32_t offset = texts.Append(other.texts);
+    for (int32_t index = 0; index < other.count; ++index) {
+        blockCount = GrownBlockCount(count + index, blockCount);
+    }
+    items.Append(other.items, [offset](Record& record) { record.texts += offset; });
+    count += other.count;
+    inNameOrder = inNameOrder && other.count == 0;
+    other.Clear();
+}
+
 void CSystem_List::Load(const char* fileName)
 {
     const int32_t countBefore = count;
     const int32_t blockCountBefore = blockCount;
-    const bool read =
-        ReadCatalogue(kSystemLayout, fileName, texts, [this](const FieldValue* field, uint32_t kept) {
-            // The name and the description were kept one after the other.
-            Record record{};
-            record.texts = kept;
-            record.nameLength = HeldLength<uint8_t>(field[3].length);
-            record.descriptionLength = HeldLength<uint16_t>(field[4].length);
-            AddChecked(record, field[0].number, static_cast<int16_t>(field[1].number),
-                       static_cast<int16_t>(field[2].number));
-        });
+    const bool read = ReadCatalogue(kSystemLayout, fileName, texts,
+                                    [this](const FieldValue* field, uint32_t kept) { AddRead(field, kept); });
     if (!read) {
+        items.truncate(static_cast<std::size_t>(countBefore));
+        count = countBefore;
+        blockCount = blockCountBefore;
+    }
+}
+
+// Below this much left to read, a second thread would save little.
+constexpr uint64_t kLeastToShare = 4 * 1024 * 1024;
+
+struct SharedLoad::State
+{
+    std::string fileName;
+    // The file, open while the load lasts; -1 when it is read as Load reads
+    // any file (it cannot be opened, or is not a regular file).
+    int fd = -1;
+    uint64_t size = 0;
+    MovableEnd end;
+    std::mutex lock;
+    std::condition_variable helped;
+    bool done = false;
+    ReadEnd partEnd = ReadEnd::Unreadable;
+    CSystem_List part;
+};
+
+SharedLoad::SharedLoad(const char* fileName) : state_(std::make_unique<State>())
+{
+    if (fileName == nullptr)
+        return;
+    state_->fileName = fileName;
+    int fd = -1;
+    do {
+        fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    struct stat info = {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        state_->fd = fd;
+        state_->size = static_cast<uint64_t>(info.st_size);
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+SharedLoad::~SharedLoad()
+{
+    if (state_->fd >= 0)
+        ::close(state_->fd);
+}
+
+void SharedLoad::Help()
+{
+    State& state = *state_;
+    if (state.fd < 0 || std::thread::hardware_concurrency() < 2)
+        return;
+    const int64_t start = state.end.Split(kSystemLayout, state.fd, state.size, kLeastToShare);
+    if (start < 0)
+        return;
+    const ReadEnd end = ReadCataloguePart(
+        kSystemLayout, FilePart{state.fd, static_cast<uint64_t>(start)}, state.part.texts,
+        [&state](const FieldValue* field, uint32_t kept) { state.part.AddRead(field, kept); });
+    {
+        const std::lock_guard<std::mutex> hold(state.lock);
+        state.partEnd = end;
+        state.done = true;
+    }
+    state.helped.notify_all();
+}
+
+void CSystem_List::Load(SharedLoad& shared)
+{
+    SharedLoad::State& state = *shared.state_;
+    if (state.fd < 0) {
+        Load(state.fileName.empty() ? nullptr : state.fileName.c_str());
+        return;
+    }
+    const int32_t countBefore = count;
+    const int32_t blockCountBefore = blockCount;
+    const auto addHere = [this](const FieldValue* field, uint32_t kept) { AddRead(field, kept); };
+    ReadEnd end = ReadCataloguePart(kSystemLayout, FilePart{state.fd, 0, FilePart::kToTheEnd, &state.end},
+                                    texts, addHere);
+    if (state.end.Close()) {
+        // The rest was read beside: it follows if the reading here ended
+        // where that part starts, after a whole record.
+        std::unique_lock<std::mutex> hold(state.lock);
+        state.helped.wait(hold, [&state] { return state.done; });
+        if (end == ReadEnd::AtEnd) {
+            end = state.partEnd;
+            if (end != ReadEnd::Unreadable)
+                Append(state.part);
+        } else if (end == ReadEnd::InRecord) {
+            // No record starts where the rest was read from: the file is
+            // read again in one part.
+            items.truncate(static_cast<std::size_t>(countBefore));
+            count = countBefore;
+            blockCount = blockCountBefore;
+            end = ReadCataloguePart(kSystemLayout, FilePart{state.fd}, texts, addHere);
+        }
+        state.part.Clear();
+    }
+    if (end == ReadEnd::Unreadable) {
         items.truncate(static_cast<std::size_t>(countBefore));
         count = countBefore;
         blockCount = blockCountBefore;

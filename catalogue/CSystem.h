@@ -45,6 +45,9 @@ private:
 };
 
 // The owning, ordered list of all systems, read by position.
+struct FieldValue;
+class SharedLoad;
+
 class CSystem_List final
 {
 public:
@@ -87,6 +90,8 @@ public:
     // Appends the records of a systems catalogue file, in file order. A file
     // that cannot be opened adds nothing.
     void Load(const char* fileName);
+    // Load of the shared load's file, which its Help can share.
+    void Load(SharedLoad& shared);
     // Replaces the file with every record, in list order. The old file stays
     // untouched unless the whole new content was written; returns whether it
     // was, and otherwise stores why in reason when one is given.
@@ -110,6 +115,12 @@ private:
     // Appends a record whose texts fields are set, with the values the
     // CSystem rules keep.
     void AddChecked(Record record, int32_t id, int16_t x, int16_t y);
+    friend class SharedLoad;
+
+    // Appends a record read from a file.
+    void AddRead(const FieldValue* field, uint32_t kept);
+    // Appends other's records and takes its texts; other is left empty.
+    void Append(CSystem_List& other);
 
     int32_t blockCount = 0;
     int32_t count = 0;
@@ -117,4 +128,26 @@ private:
     TextStore texts;
     // Sorted by name and unchanged since.
     bool inNameOrder = false;
+};
+
+// A load of a systems file that a second thread can share: while
+// CSystem_List::Load(shared) reads the file from its start, Help reads the
+// second half of what is left, if enough is, and the load appends it.
+class SharedLoad final
+{
+public:
+    explicit SharedLoad(const char* fileName);
+    ~SharedLoad();
+    SharedLoad(const SharedLoad&) = delete;
+    SharedLoad& operator=(const SharedLoad&) = delete;
+
+    // Called from another thread than the load's; returns at once when there
+    // is nothing to share.
+    void Help();
+
+private:
+    friend class CSystem_List;
+    struct State;
+
+    std::unique_ptr<State> state_;
 };

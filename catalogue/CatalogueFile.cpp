@@ -40,6 +40,36 @@ std::size_t ToTextMode(char* data, std::size_t size)
     return static_cast<std::size_t>(out - data);
 }
 
+// Whether text, up to the next "|", is a field of the kind: a number is an
+// optional minus and one to ten digits, a text holds no more than its limit.
+// Returns where the field ends (at its "|"), or null.
+const char* LooksLikeField(FieldKind kind, const char* text, const char* end)
+{
+    const std::size_t room = static_cast<std::size_t>(end - text);
+    const char* const bar = static_cast<const char*>(std::memchr(text, kSeparator, room));
+    if (bar == nullptr)
+        return nullptr;
+    const auto length = static_cast<std::size_t>(bar - text);
+    switch (kind) {
+    case FieldKind::Number32:
+    case FieldKind::Number16: {
+        const char* digits = text + (length > 0 && *text == '-' ? 1 : 0);
+        if (digits == bar || bar - digits > 10)
+            return nullptr;
+        for (; digits < bar; ++digits) {
+            if (*digits < '0' || *digits > '9')
+                return nullptr;
+        }
+        return bar;
+    }
+    case FieldKind::Name:
+        return length <= kMaxNameLength ? bar : nullptr;
+    case FieldKind::Description:
+        return length <= kMaxDescriptionLength ? bar : nullptr;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::unique_ptr<char[]> CopyText(const char* text)
@@ -73,7 +103,7 @@ const SmallDecimals& SmallDecimalTexts()
 
 FieldReader::~FieldReader()
 {
-    if (fd >= 0)
+    if (fd >= 0 && ownsFd)
         ::close(fd);
 }
 
@@ -89,6 +119,27 @@ bool FieldReader::Open(const char* fileName)
     struct stat info = {};
     if (::fstat(fd, &info) == 0 && info.st_size > 0)
         sizeHint = static_cast<std::size_t>(info.st_size);
+    return Start();
+}
+
+bool FieldReader::OpenPart(const FilePart& wanted)
+{
+    if (wanted.fd < 0 || wanted.end < wanted.begin)
+        return false;
+    fd = wanted.fd;
+    ownsFd = false;
+    part = wanted;
+    struct stat info = {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        const auto size = static_cast<uint64_t>(info.st_size);
+        const uint64_t last = std::min(wanted.end, size);
+        sizeHint = last > wanted.begin ? static_cast<std::size_t>(last - wanted.begin) : 0;
+    }
+    return Start();
+}
+
+bool FieldReader::Start()
+{
     // A small file is read whole into a window of its size; one that
     // reports no size starts small, and the window grows as it needs.
     capacity = sizeHint == 0 ? kUnknownSizeWindow : std::min(sizeHint + 1, kWindowSize);
@@ -127,7 +178,27 @@ bool FieldReader::Refill()
         heldCr = false;
     }
     while (size < capacity) {
-        const ssize_t got = ::read(fd, data.get() + size, capacity - size);
+        ssize_t got = 0;
+        if (!part) {
+            got = ::read(fd, data.get() + size, capacity - size);
+        } else {
+            // A part is read from its own offset, up to its end.
+            char* const into = data.get() + size;
+            const auto read = [&](std::size_t allowed) -> std::size_t {
+                got = ::pread(fd, into, allowed, static_cast<off_t>(part->begin));
+                return got > 0 ? static_cast<std::size_t>(got) : 0;
+            };
+            if (part->movable != nullptr) {
+                part->movable->ReadUpTo(part->begin, capacity - size, read);
+            } else {
+                const uint64_t left = part->end - part->begin;
+                const auto wanted = static_cast<std::size_t>(std::min<uint64_t>(capacity - size, left));
+                if (wanted != 0)
+                    read(wanted);
+            }
+            if (got > 0)
+                part->begin += static_cast<uint64_t>(got);
+        }
         if (got == 0) {
             complete = true;
             break;
@@ -141,6 +212,7 @@ bool FieldReader::Refill()
         if (const void* stop = std::memchr(data.get() + size, kEndOfFile, static_cast<std::size_t>(got))) {
             size = static_cast<std::size_t>(static_cast<const char*>(stop) - data.get());
             complete = true;
+            markMet = true;
             break;
         }
         size += static_cast<std::size_t>(got);
@@ -158,6 +230,42 @@ bool FieldReader::Refill()
     std::memset(end, 0, kReadPadding);
     *end = kSeparator;
     return true;
+}
+
+int64_t FindRecordStart(const FieldKind* kinds, std::size_t count, int fd, uint64_t from)
+{
+    // A few records of the largest size fit in what is looked at.
+    constexpr std::size_t kLook = 64 * 1024;
+    constexpr int kRecords = 3;
+    std::unique_ptr<char[]> bytes;
+    ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>(
+        [&] { bytes = std::make_unique_for_overwrite<char[]>(kLook); });
+    ssize_t got = -1;
+    do {
+        got = ::pread(fd, bytes.get(), kLook, static_cast<off_t>(from));
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0)
+        return -1;
+    const char* const end = bytes.get() + got;
+    for (const char* bar = bytes.get(); bar < end; ++bar) {
+        bar = static_cast<const char*>(std::memchr(bar, kSeparator, static_cast<std::size_t>(end - bar)));
+        if (bar == nullptr)
+            break;
+        const char* field = bar;
+        bool fits = true;
+        for (int record = 0; record < kRecords && fits; ++record) {
+            for (std::size_t k = 0; k < count; ++k) {
+                field = LooksLikeField(kinds[k], field + 1, end);
+                if (field == nullptr) {
+                    fits = false;
+                    break;
+                }
+            }
+        }
+        if (fits)
+            return static_cast<int64_t>(from + static_cast<uint64_t>(bar - bytes.get()));
+    }
+    return -1;
 }
 
 bool FieldReader::ReadNumberSlowly(int32_t& value)

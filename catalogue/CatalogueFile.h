@@ -2,11 +2,13 @@
 
 #include "catalogue/TextStore.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // The catalogue file syntax shared by systems.dat and planets.dat: every field
@@ -81,6 +83,75 @@ template <FieldKind... Kinds> struct FieldLayout
 // handed to add are to be dropped, as for a file that cannot be opened.
 template <FieldKind... Kinds, typename AddRecord>
 bool ReadCatalogue(FieldLayout<Kinds...>, const char* fileName, TextStore& texts, AddRecord add);
+
+// How reading a file, or a part of one, ended.
+enum class ReadEnd : uint8_t
+{
+    AtEnd,      // at the end of what was read, after a whole record (or none)
+    InRecord,   // at the end, within a record, which was not handed on
+    Stopped,    // before the end: at a field that cannot be read, or a byte 26
+    Unreadable, // reading failed part way
+};
+
+class MovableEnd;
+
+// The bytes [begin, end) of the open file fd, read without moving its offset,
+// so that two parts can be read at once; end kToTheEnd reads to the file's end.
+// With movable, the end is the one it holds when each read starts.
+struct FilePart
+{
+    static constexpr uint64_t kToTheEnd = ~uint64_t{0};
+    int fd = -1;
+    uint64_t begin = 0;
+    uint64_t end = kToTheEnd;
+    MovableEnd* movable = nullptr;
+};
+
+// The end of a part being read that another thread may bring forward to a
+// place the reader has not read yet, so as to read the rest itself.
+class MovableEnd final
+{
+public:
+    // The reader at offset at, wanting up to wanted bytes: how many it may
+    // read, under the lock, which read holds while it reads them.
+    template <typename Read> std::size_t ReadUpTo(uint64_t at, std::size_t wanted, Read read)
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        const uint64_t left = end > at ? end - at : 0;
+        const auto allowed = static_cast<std::size_t>(std::min<uint64_t>(wanted, left));
+        const std::size_t got = allowed == 0 ? 0 : read(allowed);
+        readTo = at + got;
+        return got;
+    }
+    // Brings the end forward to a record start of the layout about halfway
+    // between what was read and offset size, when at least least bytes are
+    // left, and only once; returns the new end, or -1.
+    template <FieldKind... Kinds>
+    int64_t Split(FieldLayout<Kinds...> layout, int fd, uint64_t size, uint64_t least);
+    // No later Split moves the end; returns whether one did before.
+    bool Close()
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        closed = true;
+        return end != FilePart::kToTheEnd;
+    }
+
+private:
+    std::mutex lock;
+    uint64_t end = FilePart::kToTheEnd;
+    uint64_t readTo = 0;
+    bool closed = false;
+};
+
+// The reading loop over a part of a file, as if the part were the whole
+// file (it must start with the "|" before a record's first field).
+template <FieldKind... Kinds, typename AddRecord>
+ReadEnd ReadCataloguePart(FieldLayout<Kinds...>, const FilePart& part, TextStore& texts, AddRecord add);
+
+// The offset, from offset from on, of a "|" that starts a record of the
+// layout by the look of the next few records, or -1 where none shows nearby.
+// Only a guess: reading up to it tells whether a record starts there.
+template <FieldKind... Kinds> int64_t FindRecordStart(FieldLayout<Kinds...>, int fd, uint64_t from);
 
 // The writing loop: every record that fill gives for the indexes 0 to
 // count - 1, then the closing "|" when there is one. The file is replaced

@@ -45,6 +45,37 @@ public:
         count = size;
     }
 
+    // Moves other's records after these, each changed by change, reusing
+    // other's blocks; other is left empty.
+    template <typename Change> void Append(RecordArray& other, Change change)
+    {
+        const std::size_t used = count & (kBlockSize - 1);
+        ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>(
+            [&] { blocks.reserve(blocks.size() + other.blocks.size()); });
+        // A record moves to the same block of other or an earlier one, and
+        // to an earlier place in it, so moving them in order overwrites only
+        // records already moved. The first ones fill this array's last block.
+        const std::size_t firstNew = blocks.size();
+        for (auto& block : other.blocks)
+            blocks.push_back(std::move(block));
+        if (used == 0) {
+            for (std::size_t k = 0; k < other.count; ++k)
+                change((*this)[count + k]);
+        } else {
+            const std::size_t shift = kBlockSize - used;
+            for (std::size_t k = 0; k < other.count; ++k) {
+                const std::size_t from = (firstNew << kBlockBits) + k;
+                Record record = (*this)[from];
+                change(record);
+                (*this)[from - shift] = record;
+            }
+        }
+        count += other.count;
+        blocks.resize((count + kBlockSize - 1) >> kBlockBits);
+        other.blocks.clear();
+        other.count = 0;
+    }
+
     void swap(RecordArray& other) noexcept
     {
         blocks.swap(other.blocks);

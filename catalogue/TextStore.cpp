@@ -42,6 +42,31 @@ void TextStore::Swap(TextStore& other) noexcept
     std::swap(room, other.room);
 }
 
+uint32_t TextStore::Append(TextStore& other)
+{
+    if (other.slotsUsed == 0)
+        return 0;
+    ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>([&] {
+        if (other.slotsUsed > kSlots - slotsUsed)
+            throw std::bad_alloc();
+        if (!slots)
+            slots = std::make_unique<char*[]>(kSlots);
+        blocks.reserve(blocks.size() + other.blocks.size());
+    });
+    const auto offset = static_cast<uint32_t>(slotsUsed << kSlotBits);
+    for (std::size_t k = 0; k < other.slotsUsed; ++k)
+        slots[slotsUsed + k] = other.slots[k];
+    for (auto& block : other.blocks)
+        blocks.push_back(std::move(block));
+    slotsUsed += other.slotsUsed;
+    next = other.next;
+    room = other.room;
+    nextReference = other.nextReference + offset;
+    other.blocks.clear();
+    other.Clear();
+    return offset;
+}
+
 void TextStore::Clear()
 {
     blocks.clear();

@@ -52,6 +52,10 @@ public:
     }
     void Clear();
     void Swap(TextStore& other) noexcept;
+    // Takes the texts of other after these, without a copy, and returns what
+    // to add to other's references; other is left empty. Texts taken later
+    // go after other's.
+    uint32_t Append(TextStore& other);
 
 private:
     static constexpr unsigned kSlotBits = 24;

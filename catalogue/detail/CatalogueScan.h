@@ -47,6 +47,11 @@ public:
     // Opens the file and reads its first window; false when it cannot be
     // opened or read.
     bool Open(const char* fileName);
+    // Reads part of a file opened by the caller, as if it were the whole
+    // file; false when it cannot be read.
+    bool OpenPart(const FilePart& part);
+    // True once a byte 26 ended what was read.
+    bool MetEndOfFileMark() const { return markMet; }
     // The file's size as the system reports it (0 when unknown), an upper
     // bound of the texts it holds unless it grows while being read.
     std::size_t SizeHint() const { return sizeHint; }
@@ -163,6 +168,8 @@ private:
     }
 
     bool ReadNumberSlowly(int32_t& value);
+    // Makes the first window and reads into it.
+    bool Start();
 
     // Finds the "|" that closes the text at pos and notes the first zero byte
     // and the first backslash before it. The sentinel at the end stops it.
@@ -237,6 +244,9 @@ private:
     }
 
     int fd = -1;
+    bool ownsFd = true;
+    // The part still to read, when only a part of the file is read.
+    std::optional<FilePart> part;
     std::size_t sizeHint = 0;
     // The window: room for capacity bytes, then kReadPadding more.
     std::unique_ptr<char[]> data;
@@ -252,7 +262,11 @@ private:
     // whether it starts a CR LF pair; the window ends before it.
     bool heldCr = false;
     bool endMet = false;
+    bool markMet = false;
 };
+
+// FindRecordStart for the layout whose field kinds are kinds[0..count).
+int64_t FindRecordStart(const FieldKind* kinds, std::size_t count, int fd, uint64_t from);
 
 // IntToDecimal's texts of the values -1024..1023, made once by it: the
 // coordinates and types that make up most of a catalogue's numbers are
@@ -420,19 +434,18 @@ template <FieldKind... Kinds> uint32_t KeepTexts(TextStore& texts, FieldValue* v
 
 } // namespace detail
 
+namespace detail {
+
 template <FieldKind... Kinds, typename AddRecord>
-bool ReadCatalogue(FieldLayout<Kinds...>, const char* fileName, TextStore& texts, AddRecord add)
+ReadEnd ReadFields(FieldReader& reader, TextStore& texts, AddRecord& add)
 {
-    detail::FieldReader reader;
-    if (!reader.Open(fileName))
-        return true;
     texts.Expect(reader.SizeHint());
     // The first character is the "|" before the first field.
     reader.SkipChar();
     std::array<FieldValue, sizeof...(Kinds)> values{};
     while (!reader.AtEnd()) {
         if (!reader.BeginRecord())
-            return false;
+            return ReadEnd::Unreadable;
         bool read = false;
         for (;;) {
             std::size_t field = 0;
@@ -441,14 +454,53 @@ bool ReadCatalogue(FieldLayout<Kinds...>, const char* fileName, TextStore& texts
             if (!reader.RecordNeedsMore(read))
                 break;
             if (!reader.ReadRecordAgain())
-                return false;
+                return ReadEnd::Unreadable;
         }
         if (!read)
-            return true;
-        const uint32_t kept = detail::KeepTexts<Kinds...>(texts, values.data());
+            return reader.AtEnd() && !reader.MetEndOfFileMark() ? ReadEnd::InRecord : ReadEnd::Stopped;
+        const uint32_t kept = KeepTexts<Kinds...>(texts, values.data());
         add(values.data(), kept);
     }
-    return true;
+    return reader.MetEndOfFileMark() ? ReadEnd::Stopped : ReadEnd::AtEnd;
+}
+
+} // namespace detail
+
+template <FieldKind... Kinds, typename AddRecord>
+bool ReadCatalogue(FieldLayout<Kinds...>, const char* fileName, TextStore& texts, AddRecord add)
+{
+    detail::FieldReader reader;
+    if (!reader.Open(fileName))
+        return true;
+    return detail::ReadFields<Kinds...>(reader, texts, add) != ReadEnd::Unreadable;
+}
+
+template <FieldKind... Kinds, typename AddRecord>
+ReadEnd ReadCataloguePart(FieldLayout<Kinds...>, const FilePart& part, TextStore& texts, AddRecord add)
+{
+    detail::FieldReader reader;
+    if (!reader.OpenPart(part))
+        return ReadEnd::Unreadable;
+    return detail::ReadFields<Kinds...>(reader, texts, add);
+}
+
+template <FieldKind... Kinds> int64_t FindRecordStart(FieldLayout<Kinds...>, int fd, uint64_t from)
+{
+    constexpr std::array<FieldKind, sizeof...(Kinds)> kinds{Kinds...};
+    return detail::FindRecordStart(kinds.data(), kinds.size(), fd, from);
+}
+
+template <FieldKind... Kinds>
+int64_t MovableEnd::Split(FieldLayout<Kinds...> layout, int fd, uint64_t size, uint64_t least)
+{
+    const std::lock_guard<std::mutex> hold(lock);
+    if (closed || end != FilePart::kToTheEnd || size < readTo || size - readTo < least)
+        return -1;
+    const int64_t start = FindRecordStart(layout, fd, readTo + (size - readTo) / 2);
+    if (start <= static_cast<int64_t>(readTo))
+        return -1;
+    end = static_cast<uint64_t>(start);
+    return start;
 }
 
 template <FieldKind... Kinds, typename FillRecord>
