@@ -65,7 +65,8 @@ median() { grep -E '^[0-9.]+$' | sort -n | awk '{ v[NR] = $1 } END { print NR ? 
 # Milliseconds from launch until the main window is mapped and viewable, the
 # processor time the program had used by then (all its threads; less
 # sensitive than the wall time to other work on the machine), and the peak
-# resident set (VmHWM) in MiB a moment later. The mapping is waited for as
+# resident set (VmHWM) in MiB once the program has settled: the planets are
+# read after the window shows, so the peak comes later. The mapping is waited for as
 # xev reports it, without polling: on two cores a polling loop takes processor
 # time from the program it measures, and more the longer that program takes.
 measure() {
@@ -101,7 +102,14 @@ measure() {
   kill "$xev_pid" 2>/dev/null || true
   wait "$xev_pid" 2>/dev/null || true
   exec 3<&-
-  sleep 0.3
+  # Settled: no processor time used for a fifth of a second (at most 20 s).
+  local used='' before
+  for _ in $(seq 1 100); do
+    before=$used
+    used=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || true)
+    [ -n "$used" ] && [ "$used" = "$before" ] && break
+    sleep 0.2
+  done
   peak=$(awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status" 2>/dev/null || echo '?')
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
