@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,29 @@ inline uint64_t NamePrefix(const char* name)
             prefix |= uint64_t{static_cast<unsigned char>(name[i])} << (56 - 8 * i);
     }
     return prefix;
+}
+
+// NamePrefix of a name after whose terminating zero at least seven more
+// bytes may be read (as in a TextStore), taken from one eight-byte load.
+inline uint64_t NamePrefixReadingAhead(const char* name)
+{
+    if (name == nullptr || std::endian::native != std::endian::little)
+        return NamePrefix(name);
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, name, sizeof bytes);
+    // The lowest byte marked is the first zero (marks above it may be wrong).
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    const uint64_t zeros = (bytes - kOnes) & ~bytes & (kOnes << 7);
+    if (zeros != 0)
+        bytes &= (uint64_t{1} << (std::countr_zero(zeros) & ~7)) - 1;
+#if defined(__GNUC__)
+    return __builtin_bswap64(bytes);
+#else
+    uint64_t prefix = 0;
+    for (int i = 0; i < 8; ++i, bytes >>= 8)
+        prefix = prefix << 8 | (bytes & 0xFF);
+    return prefix;
+#endif
 }
 
 namespace nameorder {
@@ -342,6 +366,9 @@ inline void SiftDown(uint32_t* slots, std::size_t size)
 // gain m. Each group keeps its positions in a min-heap, which makes every
 // step O(1) for a name that occurs once and O(log k) for one that occurs k
 // times, after a radix sort of the names, eight bytes at a time.
+//
+// nameOf gives a record's name, or null; seven bytes past a name's
+// terminating zero must be readable, as they are in a TextStore.
 template <typename Items, typename NameOf> void SortLikeSelectionSort(Items& items, NameOf nameOf)
 {
     using nameorder::Entry;
@@ -366,9 +393,9 @@ template <typename Items, typename NameOf> void SortLikeSelectionSort(Items& ite
         const auto fill = [&](std::size_t first, std::size_t last) {
             for (std::size_t p = first; p < last; ++p) {
                 const char* const name = nameAt(static_cast<uint32_t>(p));
-                entries[p].SetPrefix(NamePrefix(name));
+                entries[p].SetPrefix(NamePrefixReadingAhead(name));
                 entries[p].position = static_cast<uint32_t>(p);
-                tails[p] = entries[p].NameGoesOn() ? NamePrefix(name + 8) : 0;
+                tails[p] = entries[p].NameGoesOn() ? NamePrefixReadingAhead(name + 8) : 0;
             }
         };
         if (nameorder::InTwo(count)) {
