@@ -44,8 +44,9 @@ std::string SystemsFile(const std::function<std::string(int)>& nameOf,
 std::string NumbersMisleadingAtTheMiddle()
 {
     for (int pad = 0;; ++pad) {
-        const std::string bytes = SystemsFile([pad](int i) { return std::to_string(i % 7) + (i == 1 ? std::string(pad, '1') : ""); },
-                                              [](int i) { return std::to_string(i % 5); }, 300000);
+        const std::string bytes = SystemsFile(
+            [pad](int i) { return std::to_string(i % 7) + (i == 1 ? std::string(pad, '1') : ""); },
+            [](int i) { return std::to_string(i % 5); }, 300000);
         const std::size_t bar = bytes.find('|', bytes.size() / 2);
         // A record starts at a "|" with four more before the next record's.
         std::size_t bars = 0;
@@ -85,10 +86,13 @@ TEST(SharedLoad, GivesThePlainLoadsRecordsWhateverTheFileHolds)
         {"a name too long in the second half",
          SystemsFile([](int i) { return i == kSecondHalf ? std::string(60, 'n') : Name(i); }, Description)},
         {"a byte 26 in the first half",
-         SystemsFile(Name, [](int i) { return i == kFirstHalf ? std::string("end\x1a here") : Description(i); })},
+         SystemsFile(Name,
+                     [](int i) { return i == kFirstHalf ? std::string("end\x1a here") : Description(i); })},
         {"a byte 26 in the second half",
-         SystemsFile(Name, [](int i) { return i == kSecondHalf ? std::string("end\x1a here") : Description(i); })},
-        {"line ends on disk", SystemsFile(Name, [](int i) { return i % 2 == 0 ? "two\r\nlines\rand a CR" : "one"; })},
+         SystemsFile(Name,
+                     [](int i) { return i == kSecondHalf ? std::string("end\x1a here") : Description(i); })},
+        {"line ends on disk",
+         SystemsFile(Name, [](int i) { return i % 2 == 0 ? "two\r\nlines\rand a CR" : "one"; })},
         {"texts that read as numbers", NumbersMisleadingAtTheMiddle()},
         {"a last record cut short", whole.substr(0, whole.size() - 20)},
     };
