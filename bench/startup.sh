@@ -122,6 +122,9 @@ for size in "${sizes[@]}"; do
   mkdir -p "$folder"
   "$build/tools/make_catalogue/make_catalogue" "$folder" "$size" "$planets" >/dev/null
   cp -R "$root/sample/pics" "$root/sample/planetpics.dat" "$folder/"
+  # The files just written are flushed first, so that their writing out does
+  # not run beside the program being timed.
+  sync
   file_mb=$(awk -v b="$(stat -c %s "$folder/systems.dat")" 'BEGIN { printf "%.1f", b / 1000000 }')
   planets_mb=$(awk -v b="$(stat -c %s "$folder/planets.dat")" 'BEGIN { printf "%.1f", b / 1000000 }')
   times=()
