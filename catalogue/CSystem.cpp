@@ -21,32 +21,6 @@ constexpr FieldLayout<FieldKind::Number32, FieldKind::Number16, FieldKind::Numbe
                       FieldKind::Description>
     kSystemLayout;
 
-// A file descriptor open for reading, closed when it goes.
-class ReadDescriptor final
-{
-public:
-    explicit ReadDescriptor(const char* fileName)
-    {
-        if (fileName == nullptr)
-            return;
-        do {
-            fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-    }
-    ~ReadDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    ReadDescriptor(const ReadDescriptor&) = delete;
-    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-
-    int Get() const { return fd; }
-
-private:
-    int fd = -1;
-};
-
 } // namespace
 
 CSystem::CSystem(int32_t id_, const char* name_, const char* description_, int16_t x_, int16_t y_)

@@ -107,13 +107,14 @@ struct FilePart
     MovableEnd* movable = nullptr;
 };
 
-// The end of a part being read that another thread may bring forward to a
+// The end of a part being read, which another thread may move back to a
 // place the reader has not read yet, so as to read the rest itself.
 class MovableEnd final
 {
 public:
-    // The reader at offset at, wanting up to wanted bytes: how many it may
-    // read, under the lock, which read holds while it reads them.
+    // Lets the reader at offset at read up to wanted bytes, but not past the
+    // end: calls read(allowed) with the lock held, unless nothing is left,
+    // and returns how many bytes read took.
     template <typename Read> std::size_t ReadUpTo(uint64_t at, std::size_t wanted, Read read)
     {
         const std::lock_guard<std::mutex> hold(lock);
@@ -123,7 +124,7 @@ public:
         readTo = at + got;
         return got;
     }
-    // Brings the end forward to a record start of the layout about halfway
+    // Moves the end back to a record start of the layout about halfway
     // between what was read and offset size, when at least least bytes are
     // left, and only once; returns the new end, or -1.
     template <FieldKind... Kinds>
