@@ -32,10 +32,10 @@ public:
         TakeSystems(systems);
         TakePlanets(planets);
     }
-    // Starts reading planets.dat beside whatever comes next, once.
-    void StartPlanets();
 
 private:
+    // Starts reading planets.dat beside whatever comes next, once.
+    void StartPlanets();
     void ReadSystems();
     void FinishSystems();
 
@@ -44,8 +44,8 @@ private:
     CPlanet_List planets_;
     bool systemsRead_ = false;
     bool planetsStarted_ = false;
-    // Declared last, the systems' thread first to go: it starts the planets'
-    // thread, and both are waited for before the lists they fill go away.
+    // Declared last, so that both threads are waited for before the lists
+    // they fill and the shared load go away.
     std::jthread planetsReading_;
     std::jthread systemsReading_;
 };

@@ -1,12 +1,11 @@
 #include "app/GalaxyMap.h"
 
+#include "common/RunInTwo.h"
 #include "platform/Colour.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -71,16 +70,12 @@ void GalaxyMap::BuildWhile(const std::function<void()>& meanwhile)
         BuildHitIndex();
         BuildPointIndex();
     };
-    std::thread drawing;
-    try {
-        drawing = std::thread(draw);
-    } catch (const std::system_error&) {
-    }
-    meanwhile();
-    if (drawing.joinable())
-        drawing.join();
-    else
-        draw();
+    RunInTwo([&](unsigned part) {
+        if (part == 0)
+            meanwhile();
+        else
+            draw();
+    });
     LevelOne() = std::move(drawn);
     highlighted_ = -1;
     Show();

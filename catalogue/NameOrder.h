@@ -2,6 +2,7 @@
 
 #include "catalogue/HugePages.h"
 #include "common/OutOfMemory.h"
+#include "common/RunInTwo.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -93,23 +93,6 @@ inline constexpr std::size_t kInTwoFrom = std::size_t{1} << 17;
 inline bool InTwo(std::size_t count)
 {
     return count >= kInTwoFrom && std::thread::hardware_concurrency() > 1;
-}
-
-// Runs work(0) here and work(1) beside it, and returns when both are done;
-// where no thread can be started, work(1) runs after work(0). The two parts
-// must not depend on each other.
-template <typename Work> void RunInTwo(Work work)
-{
-    std::thread beside;
-    try {
-        beside = std::thread([&work] { work(1); });
-    } catch (const std::system_error&) {
-    }
-    work(0);
-    if (beside.joinable())
-        beside.join();
-    else
-        work(1);
 }
 
 // The first and the last of the two parts of [0, count).
@@ -399,7 +382,7 @@ template <typename Items, typename NameOf> void SortLikeSelectionSort(Items& ite
             }
         };
         if (nameorder::InTwo(count)) {
-            nameorder::RunInTwo([&](unsigned part) {
+            RunInTwo([&](unsigned part) {
                 fill(nameorder::PartBegin(count, part), nameorder::PartEnd(count, part));
             });
         } else {
