@@ -1,7 +1,5 @@
 #include "app/FindMarks.h"
 
-#include "app/essai3.h"
-
 #include <QPainter>
 
 #include <algorithm>

@@ -1,10 +1,12 @@
 #include "app/essai3.h"
 
-#include "app/CatalogueRead.h"
+#include "app/Globals.h"
 #include "find/FindForm.h"
 #include "platform/Application.h"
 #include "settings/Unit1.h"
 #include "settings/Unit3.h"
+#include "store/Catalogue.h"
+#include "store/CatalogueRead.h"
 #include "travel/myTrabelForm.h"
 #include "viewer/Unit2.h"
 
@@ -15,15 +17,15 @@
 #include <memory>
 #include <utility>
 
-void CreateKestraneWindows(platform::Application& application)
+void CreateKestraneWindows(platform::Application& application, Catalogue& catalogue)
 {
-    Form1 = application.CreateForm<TForm1>();
-    Form2 = application.CreateForm<TForm2>(Form1->Systems);
-    TravelForm = application.CreateForm<TTravelForm>(Form1->Systems);
+    Form1 = application.CreateForm<TForm1>(catalogue);
+    Form2 = application.CreateForm<TForm2>(catalogue);
+    TravelForm = application.CreateForm<TTravelForm>(catalogue.Systems());
     PrefForm = application.CreateForm<TPrefForm>(
-        PrefFormLinks{Form1, Form2, TravelForm, Form1, Form1->Config.get()});
+        PrefFormLinks{Form1, Form2, TravelForm, Form1, &catalogue.Config()});
     AboutBox = application.CreateForm<TAboutBox>();
-    FindForm = application.CreateForm<TFindForm>(Form1->Systems, Form2->Planets(), *Form1);
+    FindForm = application.CreateForm<TFindForm>(catalogue, *Form1);
     // Ctrl+F opens the Find window from the main window and the viewer.
     for (QWidget* window : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2)}) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), window);
@@ -35,11 +37,13 @@ int RunKestrane(int argc, char** argv)
 {
     // The catalogue files are read while Qt and the windows start.
     auto reading = std::make_unique<CatalogueRead>();
+    // Made before the application, so that it outlasts every window.
+    Catalogue catalogue;
     platform::Application application(argc, argv);
     try {
         application.SetTitle(QStringLiteral("Kestrane"));
         application.setWindowIcon(QIcon(ProductPicture()));
-        CreateKestraneWindows(application);
+        CreateKestraneWindows(application, catalogue);
         Form1->TakeStartedRead(std::move(reading));
         Form1->LoadCatalogue(0);
         application.Run();

@@ -5,7 +5,6 @@
 #include "common/IntToDecimal.h"
 #include "platform/Placement.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -60,8 +59,6 @@ bool TUpdateProgress::Update(const char* catalogue, int64_t received, int64_t to
     }
     if (!isVisible())
         ShowAboveTheOthers();
-    // Modal: only this window takes input, every window repaints.
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
     return !cancelled_;
 }
 
@@ -77,6 +74,9 @@ void TUpdateProgress::ShowAboveTheOthers()
 
 void TUpdateProgress::reject()
 {
+    const bool first = !cancelled_;
     cancelled_ = true;
     hide();
+    if (first)
+        Q_EMIT Cancelled();
 }

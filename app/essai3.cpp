@@ -5,26 +5,30 @@
 #include "ui_essai3.h"
 #pragma GCC diagnostic pop
 
-#include "app/CatalogueRead.h"
-#include "app/CatalogueUpdate.h"
 #include "app/FindMarks.h"
 #include "app/FirstPaint.h"
+#include "app/Globals.h"
 #include "app/StartupSettings.h"
+#include "app/UpdateProgress.h"
 #include "common/DurableFile.h"
-#include "common/IntToDecimal.h"
+#include "find/FindForm.h"
 #include "platform/Application.h"
 #include "platform/Caption.h"
 #include "platform/CheckBox.h"
 #include "platform/Image.h"
 #include "platform/ListBox.h"
 #include "platform/Text.h"
+#include "settings/ConfFile.h"
 #include "settings/Unit1.h"
 #include "settings/Unit3.h"
+#include "store/Catalogue.h"
+#include "store/CatalogueRead.h"
 #include "travel/myTrabelForm.h"
 #include "viewer/Unit2.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QShortcut>
@@ -37,7 +41,9 @@
 #include <string>
 #include <utility>
 
-TForm1::TForm1() : ui_(std::make_unique<Ui::TForm1>())
+TForm1::TForm1(Catalogue& catalogue)
+    : Systems(catalogue.Systems()), WebUpdateOptions(catalogue.WebUpdateOptions()),
+      ui_(std::make_unique<Ui::TForm1>()), catalogue_(catalogue)
 {
     ui_->setupUi(this);
     map_ = std::make_unique<GalaxyMap>(Systems, ui_->GalaxyPicDisp->Picture());
@@ -84,23 +90,26 @@ TForm1::TForm1() : ui_(std::make_unique<Ui::TForm1>())
     connect(ui_->SystemList, &platform::ListBox::MouseDown, this, &TForm1::SystemListMouseDown);
     connect(ui_->SystemList, &platform::ListBox::KeyDown, this, &TForm1::SystemListKeyDown);
     connect(ui_->SystemList, &platform::ListBox::KeyUp, this, &TForm1::SystemListKeyUp);
+
+    connect(&catalogue_, &Catalogue::aboutToReload, this, &TForm1::CatalogueAboutToReload);
+    connect(&catalogue_, &Catalogue::systemsLoaded, this, &TForm1::ShowLoadedSystems);
+    connect(&catalogue_, &Catalogue::updateProgress, this,
+            [this](const QString& catalogueName, qint64 received, qint64 total) {
+                if (progress_ != nullptr)
+                    progress_->Update(catalogueName.toLatin1().constData(), received, total);
+            });
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::TakeStartedRead(std::unique_ptr<CatalogueRead> reading)
 {
-    startedRead_ = std::move(reading);
+    catalogue_.TakeStartedRead(std::move(reading));
 }
 
 void TForm1::TakeStartedPlanets()
 {
-    if (!startedPlanets_)
-        return;
-    startedPlanets_->TakePlanets(Form2->Planets());
-    startedPlanets_.reset();
-    if (FindForm != nullptr)
-        FindForm->CatalogueLoaded();
+    catalogue_.TakeStartedPlanets();
 }
 
 void TForm1::FormCreate()
@@ -112,7 +121,8 @@ void TForm1::FormCreate()
     for (const char* file : {"systems.dat", "planets.dat", "config.conf"})
         RemoveLeftovers(file);
 
-    Config = std::make_unique<ConfFile>();
+    Config = &catalogue_.Config();
+    Config->Clear();
     Config->Load("config.conf");
     const StartupSettings settings = ReadStartupSettings(*Config);
     // Ticking a box runs its click handler, which sets the flag to match.
@@ -128,56 +138,56 @@ void TForm1::FormCreate()
 
 void TForm1::LoadCatalogue(int32_t mode)
 {
-    TakeStartedPlanets();
-    std::optional<CatalogueUpdate> update;
-    if (mode != 0)
-        update.emplace(Config.get(), WebUpdateOptions, this);
+    if (mode == 0) {
+        catalogue_.Load();
+        // The window shows as soon as the systems are in; the planets of a
+        // started reading, often the bigger file, are taken once it has been
+        // painted.
+        if (catalogue_.PlanetsPending())
+            AfterFirstPaint(this, [this] { catalogue_.TakeStartedPlanets(); });
+        return;
+    }
+    if (catalogue_.Updating())
+        return;
 
-    if (FindForm != nullptr)
-        FindForm->ForgetCatalogue();
+    // The downloads run beside the event loop; this call returns when the
+    // update is over, as a modal window's would, and the progress window,
+    // modal, keeps the other windows from input meanwhile.
+    auto progress = std::make_unique<TUpdateProgress>(this);
+    progress_ = progress.get();
+    connect(progress_, &TUpdateProgress::Cancelled, &catalogue_, &Catalogue::CancelUpdate);
+    QEventLoop updating;
+    CatalogueUpdateResult result;
+    const QMetaObject::Connection finished =
+        connect(&catalogue_, &Catalogue::updateFinished, &updating, [&](const CatalogueUpdateResult& end) {
+            result = end;
+            updating.quit();
+        });
+    catalogue_.StartUpdate();
+    if (catalogue_.Updating())
+        updating.exec();
+    disconnect(finished);
+    progress_ = nullptr;
+    progress.reset();
+    FinishUpdate(result);
+}
+
+void TForm1::FinishUpdate(const CatalogueUpdateResult& result)
+{
+    for (const std::string& failure : result.failures)
+        platform::ReportException(platform::FromAnsi(failure));
+}
+
+void TForm1::CatalogueAboutToReload()
+{
     ui_->SystemList->clear();
-    Systems.Clear();
     // The windows repaint while a download runs: the total goes with the
     // list it counts, until the new catalogue fills both.
     platform::SetCaption(ui_->SystemNumber, QString());
-    CatalogueUpdateResult updated;
-    if (mode == 0) {
-        // Both files are read side by side.
-        Form2->ForgetCatalogue();
-        if (startedRead_) {
-            // The window shows as soon as the systems are in; the planets,
-            // often the bigger file, are taken once it has been painted.
-            startedRead_->TakeSystems(Systems);
-            startedPlanets_ = std::move(startedRead_);
-            AfterFirstPaint(this, [this] { TakeStartedPlanets(); });
-        } else {
-            CatalogueRead reading;
-            reading.TakeInto(Systems, Form2->Planets());
-        }
-        ShowLoadedSystems();
-    } else {
-        updated = update->Run(Systems, Form2->Planets(), [this] {
-            ShowLoadedSystems();
-            Form2->ForgetCatalogue();
-        });
-        if (updated.reloadSystems) {
-            ui_->SystemList->clear();
-            Systems.Clear();
-            Systems.Load("systems.dat");
-            ShowLoadedSystems();
-        }
-    }
-
-    if (FindForm != nullptr && !startedPlanets_)
-        FindForm->CatalogueLoaded();
-    for (const std::string& failure : updated.failures)
-        platform::ReportException(platform::FromAnsi(failure));
 }
 
 void TForm1::ShowLoadedSystems()
 {
-    Systems.SortByName();
-
     FillSystemList();
     const int32_t count = Systems.GetCount();
     platform::SetCaption(ui_->SystemNumber, QStringLiteral("Total: ") + platform::DecimalCaption(count) +

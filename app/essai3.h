@@ -1,23 +1,23 @@
 #pragma once
 
 #include "app/GalaxyMap.h"
-#include "app/Globals.h"
-#include "catalogue/CSystem.h"
-#include "find/FindForm.h"
+#include "find/FindTarget.h"
 #include "platform/Form.h"
-#include "settings/ConfFile.h"
 #include "settings/Unit3.h"
-#include "web/CatalogueDownload.h"
 
 #include <QPoint>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
+class Catalogue;
 class CatalogueRead;
+class ConfFile;
 class FindMarks;
+class TUpdateProgress;
+struct CatalogueUpdateResult;
+struct DownloadOptions;
 namespace Ui {
 class TForm1;
 }
@@ -29,11 +29,13 @@ class TForm1 final : public platform::Form, public MapOptions, public FindTarget
     Q_OBJECT
 
 public:
-    TForm1();
+    // Shows catalogue, which outlives this window, and drives its loads.
+    explicit TForm1(Catalogue& catalogue);
     ~TForm1() override;
 
     // (Re)loads both catalogues: mode 0 from the local files, mode 1 from the
-    // data server.
+    // data server. Returns once the catalogue is in; the planets of a started
+    // reading (mode 0) come once the window has been painted.
     void LoadCatalogue(int32_t mode);
     // A reading of the local files started before the window was made, which
     // the next LoadCatalogue(0) takes instead of reading them again. That
@@ -51,7 +53,7 @@ public:
     // meanwhile, when given, runs while the map is drawn on a thread of its
     // own; it must leave the map and Systems as they are.
     void BuildMap(const std::function<void()>& meanwhile = {});
-    // Sorts Systems and shows it afresh: list, total and map.
+    // Shows the catalogue's systems afresh: list, total and map.
     void ShowLoadedSystems();
 
     // The two map options; setting one ticks or unticks its check box, whose
@@ -87,13 +89,15 @@ public:
     void ZoomOutKeyPress();
     void ZoomResetKeyPress();
 
-    CSystem_List Systems;
+    // The catalogue's systems, in name order.
+    const CSystem_List& Systems;
+    // The catalogue's config.conf, from the window's creation on.
+    ConfFile* Config = nullptr;
     // Limits of a web update; the answer limit is taken from config.conf at
     // each update, the time limits can be shortened (tests do).
-    DownloadOptions WebUpdateOptions;
+    DownloadOptions& WebUpdateOptions;
     int16_t AutoEnlight = 0;
     int16_t AutoSysMap = 0;
-    std::unique_ptr<ConfFile> Config;
 
     // The map, for the windows that mark systems on it.
     GalaxyMap& Map() { return *map_; }
@@ -101,6 +105,9 @@ public:
     void ShowMap();
 
 private:
+    // What the window does as the catalogue changes.
+    void CatalogueAboutToReload();
+    void FinishUpdate(const CatalogueUpdateResult& result);
     void GalaxyPicDispDrag(int X, int Y);
     void ShowPointerCoordinates(int X, int Y);
     void ZoomMapAround(int32_t level, int X, int Y);
@@ -114,9 +121,9 @@ private:
     QPoint dragFrom_;
     // Wheel turns not yet a whole notch (touchpads send small steps).
     int wheelRest_ = 0;
-    std::unique_ptr<CatalogueRead> startedRead_;
-    // The started reading once its systems are shown, until its planets are taken.
-    std::unique_ptr<CatalogueRead> startedPlanets_;
+    Catalogue& catalogue_;
+    // Up while a web update runs; its Cancel cancels the update.
+    TUpdateProgress* progress_ = nullptr;
     // Made when the Find window first marks something.
     FindMarks* findMarks_ = nullptr;
 };
@@ -124,8 +131,9 @@ private:
 namespace platform {
 class Application;
 }
-// Creates the six windows in their fixed order into the six globals.
-void CreateKestraneWindows(platform::Application& application);
+// Creates the six windows in their fixed order into the six globals, all
+// showing catalogue, which must outlive them.
+void CreateKestraneWindows(platform::Application& application, Catalogue& catalogue);
 
 // The entry routine: creates the windows, loads the catalogue and runs the
 // message loop. Returns 0 in every case.

@@ -5,7 +5,9 @@
 #include "bench/BenchCatalogue.h"
 #include "bench/BenchWindows.h"
 #include "bench/StepTimes.h"
+#include "app/Globals.h"
 #include "app/essai3.h"
+#include "store/Catalogue.h"
 #include "catalogue/CPlanet.h"
 #include "catalogue/CSystem.h"
 #include "platform/Application.h"
@@ -474,7 +476,9 @@ int main(int argc, char** argv)
     QDir::setCurrent(runFolder);
 
     // The windows read their pictures from the working folder once, at creation.
-    CreateKestraneWindows(application);
+    // Outlasts the windows, which the application destroys.
+    static Catalogue catalogue;
+    CreateKestraneWindows(application, catalogue);
     QDir::setCurrent(GalaxyFolder(kSystems));
     Form1->LoadCatalogue(0);
     Form1->Show();

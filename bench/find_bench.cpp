@@ -4,7 +4,9 @@
 // to eight characters, timed from the key to the count shown and the marks
 // painted over the map (the windows are real, on the offscreen platform).
 #include "bench/BenchWindows.h"
+#include "app/Globals.h"
 #include "app/essai3.h"
+#include "store/Catalogue.h"
 #include "find/FindForm.h"
 #include "search/SystemSearch.h"
 #include "platform/Application.h"
@@ -246,7 +248,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    CreateKestraneWindows(application);
+    // Outlasts the windows, which the application destroys.
+    static Catalogue catalogue;
+    CreateKestraneWindows(application, catalogue);
     Form1->LoadCatalogue(0);
     Form1->Show();
     QCoreApplication::processEvents();

@@ -7,6 +7,7 @@
 
 #include "catalogue/CPlanet.h"
 #include "catalogue/CSystem.h"
+#include "store/Catalogue.h"
 #include "platform/Caption.h"
 #include "platform/ListBox.h"
 #include "platform/Text.h"
@@ -49,8 +50,9 @@ std::string SearchBytes(const QString& text)
     return bytes;
 }
 
-TFindForm::TFindForm(const CSystem_List& systems, const CPlanet_List& planets, FindTarget& target)
-    : systems_(systems), planets_(planets), target_(target), ui_(std::make_unique<Ui::FindForm>())
+TFindForm::TFindForm(Catalogue& catalogue, FindTarget& target)
+    : catalogue_(catalogue), systems_(catalogue.Systems()), target_(target),
+      ui_(std::make_unique<Ui::FindForm>()), search_(catalogue.Search()), loading_(!catalogue.IsWhole())
 {
     ui_->setupUi(this);
     SetTitle(QStringLiteral("Find System"));
@@ -74,6 +76,8 @@ TFindForm::TFindForm(const CSystem_List& systems, const CPlanet_List& planets, F
     // Ctrl+F here too: back to the text, all of it selected.
     auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(find, &QShortcut::activated, this, &TFindForm::Open);
+    connect(&catalogue_, &Catalogue::aboutToReload, this, &TFindForm::ForgetCatalogue);
+    connect(&catalogue_, &Catalogue::loaded, this, &TFindForm::CatalogueLoaded);
 }
 
 TFindForm::~TFindForm() = default;
@@ -127,7 +131,6 @@ void TFindForm::FindResultsClick()
 void TFindForm::ForgetCatalogue()
 {
     loading_ = true;
-    search_.Clear();
     Search();
 }
 
@@ -142,8 +145,8 @@ void TFindForm::CatalogueLoaded()
 void TFindForm::Search()
 {
     const QString text = ui_->FindText->text();
-    if (!loading_ && !search_.IsBuilt() && isVisible())
-        search_.Build(systems_, planets_);
+    if (!loading_ && isVisible())
+        catalogue_.IndexForSearch();
     search_.Find(loading_ ? std::string() : SearchBytes(text));
 
     const int32_t count = search_.MatchCount();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "find/FindTarget.h"
 #include "platform/Form.h"
 #include "search/SystemSearch.h"
 
@@ -10,25 +11,12 @@
 #include <span>
 #include <string>
 
-class CPlanet_List;
 class CSystem_List;
+class Catalogue;
 
 namespace Ui {
 class FindForm;
 }
-
-// What the Find window asks of the window that shows the catalogue.
-class FindTarget
-{
-public:
-    // Selects system index of the list as a click on its line would.
-    virtual void GoToSystem(int32_t index) = 0;
-    // Marks these places on the map; none removes every mark.
-    virtual void ShowFindMarks(std::span<const GalaxyPoint> places) = 0;
-
-protected:
-    ~FindTarget() = default;
-};
 
 // The Find System window: a text, the systems whose name or one of whose
 // planets' names holds it, best first, and their count. It follows every
@@ -38,8 +26,8 @@ class TFindForm final : public platform::Form
     Q_OBJECT
 
 public:
-    // The lists are the main window's and the viewer's; they outlive this window.
-    TFindForm(const CSystem_List& systems, const CPlanet_List& planets, FindTarget& target);
+    // Searches the catalogue, which outlives this window, with its index.
+    TFindForm(Catalogue& catalogue, FindTarget& target);
     ~TFindForm() override;
 
     // Shows the window, or brings it to the front, with its text focused and
@@ -51,8 +39,8 @@ public:
     void FindTextEnter();
     void FindResultsClick();
 
-    // Forgets the catalogue, which is about to be loaded again: nothing is
-    // searched or shown from it until CatalogueLoaded.
+    // The catalogue is about to be loaded again: nothing is searched or
+    // shown from it until CatalogueLoaded.
     void ForgetCatalogue();
     // The catalogue is loaded: an open window searches it at once.
     void CatalogueLoaded();
@@ -72,11 +60,12 @@ private:
     void MoveCurrentResult(int32_t step);
     void GoToResult(int32_t row);
 
+    Catalogue& catalogue_;
     const CSystem_List& systems_;
-    const CPlanet_List& planets_;
     FindTarget& target_;
     std::unique_ptr<Ui::FindForm> ui_;
-    SystemSearch search_;
+    // The catalogue's index, and the results of the last search.
+    SystemSearch& search_;
     // Between ForgetCatalogue and CatalogueLoaded the lists are being refilled.
     bool loading_ = false;
 };

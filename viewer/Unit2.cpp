@@ -6,6 +6,7 @@
 #pragma GCC diagnostic pop
 
 #include "catalogue/CSystem.h"
+#include "store/Catalogue.h"
 #include "common/IntToDecimal.h"
 #include "platform/Caption.h"
 #include "platform/Image.h"
@@ -32,7 +33,8 @@ void SetViewerSystemId(int32_t id)
 
 using platform::SetCaption;
 
-TForm2::TForm2(const CSystem_List& systems) : systems_(systems), ui_(std::make_unique<Ui::Form2>())
+TForm2::TForm2(const Catalogue& catalogue)
+    : AllPlanets(catalogue.Planets()), systems_(catalogue.Systems()), ui_(std::make_unique<Ui::Form2>())
 {
     ui_->setupUi(this);
     for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4})
@@ -48,6 +50,8 @@ TForm2::TForm2(const CSystem_List& systems) : systems_(systems), ui_(std::make_u
     connect(ui_->PlanetListDisp, &platform::ListBox::KeyDown, this, &TForm2::PlanetListDispKeyDown);
     connect(ui_->PlanetListDisp, &platform::ListBox::KeyPress, this, &TForm2::PlanetListDispKeyPress);
     connect(ui_->PlanetListDisp, &platform::ListBox::KeyUp, this, &TForm2::PlanetListDispKeyUp);
+    // Whatever the viewer shows comes from planets about to go.
+    connect(&catalogue, &Catalogue::planetsAboutToReload, this, &TForm2::ForgetCatalogue);
 }
 
 TForm2::~TForm2() = default;
@@ -104,7 +108,6 @@ void TForm2::ForgetCatalogue()
 {
     Hide();
     ::SetViewerSystemId(-1);
-    AllPlanets.Clear();
     ui_->PlanetDescDisp->clear();
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 class CSystem_List;
+class Catalogue;
 class QString;
 
 namespace Ui {
@@ -24,8 +25,8 @@ class TForm2 final : public platform::Form
     Q_OBJECT
 
 public:
-    // systems is the main window's catalogue; it outlives this window.
-    explicit TForm2(const CSystem_List& systems);
+    // Shows the catalogue's planets; the catalogue outlives this window.
+    explicit TForm2(const Catalogue& catalogue);
     ~TForm2() override;
 
     void FormCreate() override;
@@ -45,19 +46,17 @@ public:
     void SetViewerSystemId(int32_t id);
     // Lists the planets of system id and shows the window.
     void ShowSystem(int32_t id);
-    // Hides the window, forgets its system and empties its planets catalogue
-    // and description: the catalogue is about to be loaded again.
+    // Hides the window and forgets its system and description: the planets
+    // are about to be loaded again.
     void ForgetCatalogue();
 
-    // Every planet of the catalogue, in catalogue order: the catalogue loading
-    // empties it (ForgetCatalogue) and fills it, the viewer and the Find
-    // window only read it.
-    CPlanet_List& Planets() { return AllPlanets; }
+    // Every planet of the catalogue, in catalogue order, as the catalogue
+    // holds it.
     const CPlanet_List& Planets() const { return AllPlanets; }
 
 private:
     // The catalogue's planets, under their established name.
-    CPlanet_List AllPlanets;
+    const CPlanet_List& AllPlanets;
     const CSystem_List& systems_;
     std::unique_ptr<Ui::Form2> ui_;
 };

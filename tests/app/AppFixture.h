@@ -1,10 +1,12 @@
 #pragma once
 
-#include "app/CatalogueRead.h"
+#include "app/Globals.h"
 #include "app/essai3.h"
 #include "platform/Application.h"
 #include "platform/Colour.h"
 #include "platform/Image.h"
+#include "store/Catalogue.h"
+#include "store/CatalogueRead.h"
 #include "tests/app/AppControls.h"
 #include "tests/support/TestSupport.h"
 
@@ -64,7 +66,7 @@ public:
         testsupport::WriteFile(QStringLiteral("planets.dat"), planets);
         auto reading = std::make_unique<CatalogueRead>();
         App()->SetTitle(QStringLiteral("Kestrane"));
-        CreateKestraneWindows(*App());
+        CreateKestraneWindows(*App(), *catalogue_);
         Form1->TakeStartedRead(std::move(reading));
         Form1->LoadCatalogue(0);
     }
@@ -72,7 +74,7 @@ public:
     void Start()
     {
         App()->SetTitle(QStringLiteral("Kestrane"));
-        CreateKestraneWindows(*App());
+        CreateKestraneWindows(*App(), *catalogue_);
         Form1->LoadCatalogue(0);
         Form1->show();
         if (!QTest::qWaitForWindowExposed(Form1))
@@ -102,7 +104,11 @@ public:
     // Every message box shown since the start, answered with its default button.
     const testsupport::MessageBoxAnswerer& Reports() const { return *answerer_; }
 
+    Catalogue& TheCatalogue() { return *catalogue_; }
+
 private:
+    // Made before the windows and gone after them, as in the program.
+    std::unique_ptr<Catalogue> catalogue_ = std::make_unique<Catalogue>();
     testsupport::TempWorkDir workDir_;
     std::unique_ptr<testsupport::MessageBoxAnswerer> answerer_ =
         std::make_unique<testsupport::MessageBoxAnswerer>();

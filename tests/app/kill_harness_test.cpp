@@ -7,7 +7,9 @@
 // default; 200 or more for a thorough one, with QTEST_FUNCTION_TIMEOUT raised
 // to match, in milliseconds), KESTRANE_KILL_SEED the seed.
 
+#include "app/Globals.h"
 #include "app/essai3.h"
+#include "store/Catalogue.h"
 #include "catalogue/CPlanet.h"
 #include "catalogue/CSystem.h"
 #include "platform/Application.h"
@@ -88,7 +90,8 @@ public:
     {
         testsupport::MessageBoxAnswerer answerer;
         auto* app = static_cast<platform::Application*>(qApp);
-        CreateKestraneWindows(*app);
+        static Catalogue catalogue;
+        CreateKestraneWindows(*app, catalogue);
         Form1->LoadCatalogue(0);
         Form1->show();
         if (role == "start") {

@@ -1,6 +1,7 @@
 // The main window's start: the two map options and the sounds that
 // config.conf switches on, and the click sound of a map hit.
 #include "tests/app/AppFixture.h"
+#include "store/Catalogue.h"
 
 #include "platform/CheckBox.h"
 #include "platform/ListBox.h"
@@ -279,7 +280,8 @@ private Q_SLOTS:
             QStringLiteral("config.conf"),
             "EnableAutoEnlightMapAtStartup=1\nEnableSound=1\nStartingSound=nowhere/start.wav\n");
         testsupport::MessageBoxAnswerer answerer;
-        TForm1 form;
+        Catalogue catalogue;
+        TForm1 form(catalogue);
         Memo1(&form)->setPlainText(QStringLiteral("left over"));
         form.RunCreate();
         QCOMPARE(answerer.texts, QStringList{QStringLiteral("Cannot open file nowhere/start.wav.")});

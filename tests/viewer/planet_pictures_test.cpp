@@ -4,6 +4,7 @@
 #include "viewer/Unit2.h"
 
 #include "catalogue/CSystem.h"
+#include "store/Catalogue.h"
 #include "platform/Application.h"
 #include "platform/Exception.h"
 #include "platform/Image.h"
@@ -102,7 +103,7 @@ private:
     // Creates the viewer as the program does, answering the report it shows.
     static QStringList CreateViewer()
     {
-        static const CSystem_List noSystems;
+        static const Catalogue noSystems;
         testsupport::MessageBoxAnswerer answerer;
         TForm2 form(noSystems);
         PlanetDescDisp(&form)->setPlainText(QStringLiteral("left over"));

@@ -3,6 +3,7 @@
 #include "viewer/Unit2.h"
 
 #include "catalogue/CSystem.h"
+#include "store/Catalogue.h"
 #include "platform/Application.h"
 #include "platform/Image.h"
 #include "platform/ListBox.h"
@@ -71,8 +72,9 @@ class ViewerWindowTest final : public QObject
     Q_OBJECT
 
 private:
-    // The main window's catalogue, in name order as after a load.
-    CSystem_List systems;
+    // The program's catalogue, its systems in name order as after a load.
+    Catalogue catalogue;
+    CSystem_List& systems = catalogue.Systems();
 
     // A map click with Show Clicked System on, as the main window hands it over.
     static void MapClick(TForm2& form, int32_t systemId) { form.ShowSystem(systemId); }
@@ -109,6 +111,7 @@ private Q_SLOTS:
 
     void init()
     {
+        catalogue.Planets().Clear();
         SystemPlanets.Clear();
         ViewerSystemId = -1;
         FillPictures();
@@ -116,7 +119,7 @@ private Q_SLOTS:
 
     void Layout()
     {
-        TForm2 form(systems);
+        TForm2 form(catalogue);
         QCOMPARE(form.windowTitle(), QStringLiteral("System Viewer"));
         QVERIFY(!form.isVisible());
         // A fixed size; positions and fonts are the form's to say.
@@ -164,7 +167,7 @@ private Q_SLOTS:
         } while (widget != HideButton(&form));
         QCOMPARE(chain, (QList<QWidget*>{HideButton(&form), PlanetListDisp(&form), PlanetDescDisp(&form)}));
 
-        AddPlanets(form.Planets(), {{1, "One", nullptr, 0, 0, 7, 0}, {2, "Two", nullptr, 0, 0, 7, 0}});
+        AddPlanets(catalogue.Planets(), {{1, "One", nullptr, 0, 0, 7, 0}, {2, "Two", nullptr, 0, 0, 7, 0}});
         MapClick(form, 7);
         QCOMPARE(PlanetListDisp(&form)->LineRect(1).top(), 13);
         QCOMPARE(PlanetListDisp(&form)->LineRect(0).height(), 13);
@@ -175,7 +178,7 @@ private Q_SLOTS:
         testsupport::TempWorkDir work;
         testsupport::MessageBoxAnswerer answerer;
         auto* app = qobject_cast<platform::Application*>(qApp);
-        TForm2* form = app->CreateForm<TForm2>(systems);
+        TForm2* form = app->CreateForm<TForm2>(catalogue);
         // No planetpics.dat: one report, no pictures, and the viewer works.
         QCOMPARE(answerer.texts, QStringList{QStringLiteral("Unknown picture file extension (.)")});
         QCOMPARE(answerer.captions, QStringList{QStringLiteral("Kestrane")});
@@ -183,7 +186,7 @@ private Q_SLOTS:
         QVERIFY(!form->isVisible());
         QVERIFY(PlanetDescDisp(form)->toPlainText().isEmpty());
 
-        AddPlanets(form->Planets(), {{1, "Rock", "Bare", 2, 3, 7, 1}});
+        AddPlanets(catalogue.Planets(), {{1, "Rock", "Bare", 2, 3, 7, 1}});
         MapClick(*form, 7);
         CheckDetails(*form, "Rock", "Desert", "(2,3)", "Bare");
         CheckPicture(*form, std::nullopt);
@@ -207,11 +210,11 @@ private Q_SLOTS:
         QFETCH(int32_t, systemId);
         QFETCH(QString, count);
         QFETCH(QStringList, names);
-        TForm2 form(systems);
-        AddPlanets(form.Planets(), {{1, "Zeta", nullptr, 1, 1, 7, 0},
-                                    {2, "Frost", nullptr, 2, 2, 3, 5},
-                                    {3, "Alpha I", nullptr, 3, 3, 7, 1},
-                                    {4, "Mu", nullptr, 4, 4, 7, 2}});
+        TForm2 form(catalogue);
+        AddPlanets(catalogue.Planets(), {{1, "Zeta", nullptr, 1, 1, 7, 0},
+                                         {2, "Frost", nullptr, 2, 2, 3, 5},
+                                         {3, "Alpha I", nullptr, 3, 3, 7, 1},
+                                         {4, "Mu", nullptr, 4, 4, 7, 2}});
         MapClick(form, systemId);
         QCOMPARE(NbPlanetDisp(&form)->text(), count);
         QCOMPARE(ListedNames(PlanetListDisp(&form)), names);
@@ -228,11 +231,11 @@ private Q_SLOTS:
 
     void SystemAndPlanetDetails()
     {
-        TForm2 form(systems);
-        AddPlanets(form.Planets(), {{11, "Cinder", "Hot\r\nand dry", -10, -10, 3, 1},
-                                    {12, "Origin", nullptr, 0, 7, 3, 7},
-                                    {13, "Strange", "Off the chart", 1, 1, 3, 8},
-                                    {14, "Stranger", "Below the chart", 2, 2, 3, -1}});
+        TForm2 form(catalogue);
+        AddPlanets(catalogue.Planets(), {{11, "Cinder", "Hot\r\nand dry", -10, -10, 3, 1},
+                                         {12, "Origin", nullptr, 0, 7, 3, 7},
+                                         {13, "Strange", "Off the chart", 1, 1, 3, 8},
+                                         {14, "Stranger", "Below the chart", 2, 2, 3, -1}});
         MapClick(form, 3);
         QCOMPARE(form.windowTitle(), QStringLiteral("Borealis System Map"));
         QCOMPARE(SysDisp(&form)->text(), QStringLiteral("Borealis (-500,500)"));
@@ -262,7 +265,7 @@ private Q_SLOTS:
 
     void PictureUnscaledAndClipped()
     {
-        TForm2 form(systems);
+        TForm2 form(catalogue);
         QImage large(200, 200, QImage::Format_RGB32);
         large.fill(Qt::blue);
         for (int y = 0; y < 100; ++y)
@@ -272,7 +275,8 @@ private Q_SLOTS:
         small.fill(Qt::green);
         PlanetPictures[0] = large;
         PlanetPictures[1] = small;
-        AddPlanets(form.Planets(), {{1, "Large", nullptr, 0, 0, 7, 0}, {2, "Small", nullptr, 0, 0, 7, 1}});
+        AddPlanets(catalogue.Planets(),
+                   {{1, "Large", nullptr, 0, 0, 7, 0}, {2, "Small", nullptr, 0, 0, 7, 1}});
         MapClick(form, 7);
 
         QImage shown = PlanetPicDisp(&form)->grab().toImage();
@@ -291,10 +295,10 @@ private Q_SLOTS:
 
     void MouseSelects()
     {
-        TForm2 form(systems);
-        AddPlanets(form.Planets(), {{1, "Ash", "first", 1, 2, 7, 0},
-                                    {2, "Brine", "second", 3, 4, 7, 4},
-                                    {3, "Cobalt", "third", 5, 6, 7, 6}});
+        TForm2 form(catalogue);
+        AddPlanets(catalogue.Planets(), {{1, "Ash", "first", 1, 2, 7, 0},
+                                         {2, "Brine", "second", 3, 4, 7, 4},
+                                         {3, "Cobalt", "third", 5, 6, 7, 6}});
         MapClick(form, 7);
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         CheckDetails(form, "Ash", "City", "(1,2)", "first");
@@ -321,10 +325,10 @@ private Q_SLOTS:
 
     void KeyboardSelects()
     {
-        TForm2 form(systems);
-        AddPlanets(form.Planets(), {{1, "Ash", "first", 1, 2, 7, 0},
-                                    {2, "Brine", "second", 3, 4, 7, 4},
-                                    {3, "Cobalt", "third", 5, 6, 7, 6}});
+        TForm2 form(catalogue);
+        AddPlanets(catalogue.Planets(), {{1, "Ash", "first", 1, 2, 7, 0},
+                                         {2, "Brine", "second", 3, 4, 7, 4},
+                                         {3, "Cobalt", "third", 5, 6, 7, 6}});
         MapClick(form, 7);
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         PlanetListDisp(&form)->setFocus();
@@ -352,8 +356,8 @@ private Q_SLOTS:
 
     void SystemWithoutPlanetsKeepsTypeAndPicture()
     {
-        TForm2 form(systems);
-        AddPlanets(form.Planets(), {{1, "Vapour", "Bands", 4, -4, 7, 3}});
+        TForm2 form(catalogue);
+        AddPlanets(catalogue.Planets(), {{1, "Vapour", "Bands", 4, -4, 7, 3}});
 
         // Nothing shown yet: both blank.
         MapClick(form, 9);
@@ -375,8 +379,9 @@ private Q_SLOTS:
 
     void UnknownSystemKeepsCaption()
     {
-        TForm2 form(systems);
-        AddPlanets(form.Planets(), {{1, "Stray", nullptr, 1, 1, 42, 2}, {2, "Home", nullptr, 1, 1, 7, 2}});
+        TForm2 form(catalogue);
+        AddPlanets(catalogue.Planets(),
+                   {{1, "Stray", nullptr, 1, 1, 42, 2}, {2, "Home", nullptr, 1, 1, 7, 2}});
         MapClick(form, 7);
         // No system 42 in the catalogue: the caption stays, its planets list.
         MapClick(form, 42);
@@ -389,8 +394,8 @@ private Q_SLOTS:
     void LongSystemNameShownWhole()
     {
         const std::string name(600, 'N');
-        CSystem_List longNamed;
-        longNamed.Add(4, name.c_str(), nullptr, -1, 0);
+        Catalogue longNamed;
+        longNamed.Systems().Add(4, name.c_str(), nullptr, -1, 0);
         TForm2 form(longNamed);
         MapClick(form, 4);
         QCOMPARE(form.windowTitle(), QString::fromStdString(name) + " System Map");
@@ -400,8 +405,9 @@ private Q_SLOTS:
 
     void SameIdentifierTwice()
     {
-        TForm2 form(systems);
-        AddPlanets(form.Planets(), {{1, "Castor", nullptr, 1, 1, 5, 5}, {2, "Pollux", nullptr, 2, 2, 5, 6}});
+        TForm2 form(catalogue);
+        AddPlanets(catalogue.Planets(),
+                   {{1, "Castor", nullptr, 1, 1, 5, 5}, {2, "Pollux", nullptr, 2, 2, 5, 6}});
         MapClick(form, 5);
         QCOMPARE(form.windowTitle(), QStringLiteral("Gemini A System Map"));
         QCOMPARE(SysDisp(&form)->text(), QStringLiteral("Gemini A (10,20)"));
@@ -412,8 +418,9 @@ private Q_SLOTS:
 
     void ShownTwiceAndClosed()
     {
-        TForm2 form(systems);
-        AddPlanets(form.Planets(), {{1, "Ash", "first", 1, 2, 7, 0}, {2, "Brine", "second", 3, 4, 7, 4}});
+        TForm2 form(catalogue);
+        AddPlanets(catalogue.Planets(),
+                   {{1, "Ash", "first", 1, 2, 7, 0}, {2, "Brine", "second", 3, 4, 7, 4}});
         MapClick(form, 7);
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTest::mouseClick(PlanetListDisp(&form)->viewport(), Qt::LeftButton, {},
@@ -457,11 +464,11 @@ private Q_SLOTS:
 
     void CopiesOutliveTheCatalogue()
     {
-        TForm2 form(systems);
-        AddPlanets(form.Planets(), {{1, "Ash", "first", 1, 2, 7, 0}});
+        TForm2 form(catalogue);
+        AddPlanets(catalogue.Planets(), {{1, "Ash", "first", 1, 2, 7, 0}});
         MapClick(form, 7);
         // The catalogue loading empties AllPlanets; the shown list keeps its copies.
-        form.Planets().Clear();
+        catalogue.Planets().Clear();
         QTest::mouseClick(PlanetListDisp(&form)->viewport(), Qt::LeftButton, {},
                           RowCentre(PlanetListDisp(&form), 0));
         CheckDetails(form, "Ash", "City", "(1,2)", "first");
@@ -470,8 +477,8 @@ private Q_SLOTS:
 
     void SettingTheSystemOnlyStoresIt()
     {
-        TForm2 form(systems);
-        AddPlanets(form.Planets(), {{1, "Ash", nullptr, 1, 2, 7, 0}});
+        TForm2 form(catalogue);
+        AddPlanets(catalogue.Planets(), {{1, "Ash", nullptr, 1, 2, 7, 0}});
         form.SetViewerSystemId(7);
         QCOMPARE(ViewerSystemId, 7);
         QCOMPARE(PlanetListDisp(&form)->count(), 0);
@@ -490,12 +497,12 @@ private Q_SLOTS:
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(QStringLiteral(KESTRANE_SOURCE_DIR "/sample")));
         testsupport::MessageBoxAnswerer answerer;
-        TForm2 form(systems);
+        TForm2 form(catalogue);
         form.RunCreate();
         QDir::setCurrent(previous);
         QCOMPARE(answerer.texts, QStringList{});
 
-        AddPlanets(form.Planets(),
+        AddPlanets(catalogue.Planets(),
                    {{1, "Verdance", "Rolling plains and shallow seas.\r\nA friendly world for settlers.", -3,
                      7, 7, 7},
                     {2, "Kharun", nullptr, 5, -2, 7, 1},

@@ -1,4 +1,4 @@
-#include "app/CatalogueRead.h"
+#include "store/CatalogueRead.h"
 
 #include <system_error>
 

@@ -1,6 +1,5 @@
-#include "app/CatalogueUpdate.h"
+#include "store/Catalogue.h"
 
-#include "app/UpdateProgress.h"
 #include "catalogue/CPlanet.h"
 #include "catalogue/CSystem.h"
 #include "settings/ConfFile.h"
@@ -8,8 +7,9 @@
 #include "tests/web/WebTestSupport.h"
 #include "tools/dataserver/DataServer.h"
 
-#include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <cstddef>
 #include <string>
@@ -31,15 +31,6 @@ std::string Unreachable()
     return "http://127.0.0.1:" + std::to_string(webtest::ClosedPort());
 }
 
-TUpdateProgress* ShownProgressWindow()
-{
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* progress = qobject_cast<TUpdateProgress*>(window);
-            progress != nullptr && progress->isVisible())
-            return progress;
-    return nullptr;
-}
-
 // The update driven without any window of the program: local catalogues in
 // a temporary working folder, the server's catalogues on a loopback server.
 struct UpdateRun
@@ -53,11 +44,25 @@ struct UpdateRun
         server.Start();
     }
 
+    // Starts the update and waits for its end.
+    CatalogueUpdateResult Update()
+    {
+        CatalogueUpdateResult result;
+        bool finished = false;
+        QObject::connect(&catalogue, &Catalogue::updateFinished, &catalogue,
+                         [&](const CatalogueUpdateResult& end) {
+                             result = end;
+                             finished = true;
+                         });
+        catalogue.StartUpdate();
+        if (!QTest::qWaitFor([&] { return finished; }, 20000))
+            qWarning("the update did not finish");
+        return result;
+    }
+
     testsupport::TempWorkDir workDir;
     webtest::TestServer server;
-    ConfFile config;
-    CSystem_List systems;
-    CPlanet_List planets;
+    Catalogue catalogue;
 };
 
 } // namespace
@@ -73,62 +78,78 @@ private Q_SLOTS:
         // The config read at the start names no server; the player has since
         // written the server's address into the file, and the update reads it.
         testsupport::WriteFile(QStringLiteral("config.conf"), AddressLine(Unreachable()));
-        run.config.Load("config.conf");
+        run.catalogue.Config().Load("config.conf");
         testsupport::WriteFile(QStringLiteral("config.conf"), AddressLine(run.server.Base()));
-        CatalogueUpdate update(&run.config, DownloadOptions{}, nullptr);
 
-        int calls = 0;
+        QStringList heard;
         int32_t systemsThen = -1;
         int32_t planetsThen = -1;
-        const CatalogueUpdateResult result = update.Run(run.systems, run.planets, [&] {
-            ++calls;
-            systemsThen = run.systems.GetCount();
-            planetsThen = run.planets.GetCount();
+        QObject::connect(&run.catalogue, &Catalogue::aboutToReload, &run.catalogue,
+                         [&] { heard << QStringLiteral("aboutToReload"); });
+        QObject::connect(&run.catalogue, &Catalogue::systemsLoaded, &run.catalogue, [&] {
+            heard << QStringLiteral("systemsLoaded");
+            systemsThen = run.catalogue.Systems().GetCount();
+            planetsThen = run.catalogue.Planets().GetCount();
         });
+        QObject::connect(&run.catalogue, &Catalogue::planetsAboutToReload, &run.catalogue,
+                         [&] { heard << QStringLiteral("planetsAboutToReload"); });
+        QObject::connect(&run.catalogue, &Catalogue::loaded, &run.catalogue,
+                         [&] { heard << QStringLiteral("loaded"); });
+        // Progress reaches the user-interface thread, whatever thread downloads.
+        bool progressElsewhere = false;
+        int progressHeard = 0;
+        QObject::connect(&run.catalogue, &Catalogue::updateProgress, &run.catalogue,
+                         [&](const QString&, qint64, qint64) {
+                             ++progressHeard;
+                             progressElsewhere |= QThread::currentThread() != run.catalogue.thread();
+                         });
 
-        QCOMPARE(calls, 1);
+        const CatalogueUpdateResult result = run.Update();
+
+        QCOMPARE(heard, (QStringList{"aboutToReload", "systemsLoaded", "planetsAboutToReload", "loaded"}));
+        // The old planets were still there when the new systems came in.
         QCOMPARE(systemsThen, 2);
         QCOMPARE(planetsThen, 0);
-        QCOMPARE(run.planets.GetCount(), 2);
+        QCOMPARE(run.catalogue.Systems().GetName(0), "a");
+        QCOMPARE(run.catalogue.Planets().GetCount(), 2);
         QVERIFY(result.failures.empty());
         QVERIFY(!result.reloadSystems);
+        QVERIFY(progressHeard > 0);
+        QVERIFY(!progressElsewhere);
         QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat")),
                  QByteArray("|20|100|100|b|One|21|-100|-100|a|Two|"));
-        QCOMPARE(std::string(run.config.GetValue(run.config.Find("DataServerAddress"))), run.server.Base());
-        QVERIFY(ShownProgressWindow() == nullptr);
+        ConfFile& config = run.catalogue.Config();
+        QCOMPARE(std::string(config.GetValue(config.Find("DataServerAddress"))), run.server.Base());
+        QVERIFY(!run.catalogue.Updating());
+        QVERIFY(run.catalogue.IsWhole());
     }
 
     void aCancelDuringThePlanetsPutsTheSystemsFileBack()
     {
         UpdateRun run;
         testsupport::WriteFile(QStringLiteral("config.conf"), AddressLine(run.server.Base()));
-        CatalogueUpdate update(&run.config, DownloadOptions{}, nullptr);
+        // The systems are in and saved; Cancel undoes what is left and them.
+        QObject::connect(&run.catalogue, &Catalogue::planetsAboutToReload, &run.catalogue,
+                         [&] { run.catalogue.CancelUpdate(); });
 
-        bool cancelled = false;
-        const CatalogueUpdateResult result = update.Run(run.systems, run.planets, [&] {
-            // The window came up for the systems; Escape cancels what is left.
-            if (TUpdateProgress* progress = ShownProgressWindow()) {
-                QTest::keyClick(progress, Qt::Key_Escape);
-                cancelled = true;
-            }
-        });
+        const CatalogueUpdateResult result = run.Update();
 
-        QVERIFY(cancelled);
         QVERIFY(result.failures.empty());
         QVERIFY(result.reloadSystems);
         QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat")), kLocalSystems);
         QCOMPARE(testsupport::ReadFile(QStringLiteral("planets.dat")), kLocalPlanets);
-        QCOMPARE(run.planets.GetCount(), 1);
-        QVERIFY(ShownProgressWindow() == nullptr);
+        // Read again from the files as they were.
+        QCOMPARE(run.catalogue.Systems().GetCount(), 1);
+        QCOMPARE(run.catalogue.Systems().GetName(0), "Home");
+        QCOMPARE(run.catalogue.Planets().GetCount(), 1);
     }
 
     void anUnreachableServerGivesOneReportPerCatalogueSystemsFirst()
     {
         UpdateRun run;
         testsupport::WriteFile(QStringLiteral("config.conf"), AddressLine(Unreachable()));
-        CatalogueUpdate update(&run.config, DownloadOptions{}, nullptr);
 
-        const CatalogueUpdateResult result = update.Run(run.systems, run.planets, [] {});
+        const CatalogueUpdateResult result = run.Update();
 
         QCOMPARE(result.failures.size(), std::size_t{2});
         QVERIFY(result.failures[0].starts_with("Update of the systems catalogue failed: "));
@@ -136,8 +157,8 @@ private Q_SLOTS:
         QVERIFY(!result.reloadSystems);
         // The files stay, and the lists are read back from them.
         QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat")), kLocalSystems);
-        QCOMPARE(run.systems.GetCount(), 1);
-        QCOMPARE(run.planets.GetCount(), 1);
+        QCOMPARE(run.catalogue.Systems().GetCount(), 1);
+        QCOMPARE(run.catalogue.Planets().GetCount(), 1);
     }
 };
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "search/SystemSearch.h"
+
+#include <cstdint>
+#include <span>
+
+// What the Find window asks of the window that shows the catalogue.
+class FindTarget
+{
+public:
+    // Selects system index of the list as a click on its line would.
+    virtual void GoToSystem(int32_t index) = 0;
+    // Marks these places on the map; none removes every mark.
+    virtual void ShowFindMarks(std::span<const GalaxyPoint> places) = 0;
+
+protected:
+    ~FindTarget() = default;
+};

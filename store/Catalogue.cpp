@@ -1,0 +1,173 @@
+#include "store/Catalogue.h"
+
+#include "store/CatalogueRead.h"
+
+#include <QMetaObject>
+
+#include <system_error>
+#include <utility>
+
+// Hands a download's progress from the update's thread to the user-interface
+// thread, where updateProgress is sent. The Cancel is the update's own.
+class Catalogue::ProgressRelay final : public DownloadProgress
+{
+public:
+    explicit ProgressRelay(Catalogue& owner) : owner_(owner) {}
+
+    bool Update(const char* catalogue, int64_t received, int64_t total) override
+    {
+        QMetaObject::invokeMethod(
+            &owner_,
+            [owner = &owner_, name = QString::fromLatin1(catalogue), received, total] {
+                Q_EMIT owner->updateProgress(name, received, total);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    Catalogue& owner_;
+};
+
+Catalogue::Catalogue() = default;
+
+Catalogue::~Catalogue()
+{
+    if (update_)
+        update_->Cancel();
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void Catalogue::IndexForSearch()
+{
+    if (whole_ && !search_.IsBuilt())
+        search_.Build(systems_, planets_);
+}
+
+void Catalogue::TakeStartedRead(std::unique_ptr<CatalogueRead> reading)
+{
+    startedRead_ = std::move(reading);
+}
+
+void Catalogue::ForgetSystems()
+{
+    whole_ = false;
+    Q_EMIT aboutToReload();
+    search_.Clear();
+    systems_.Clear();
+}
+
+void Catalogue::ForgetPlanets()
+{
+    Q_EMIT planetsAboutToReload();
+    planets_.Clear();
+}
+
+void Catalogue::SystemsIn()
+{
+    // A list read at the start is sorted already, and remembers it.
+    systems_.SortByName();
+    Q_EMIT systemsLoaded();
+}
+
+void Catalogue::PlanetsIn()
+{
+    whole_ = true;
+    Q_EMIT loaded();
+}
+
+void Catalogue::Load()
+{
+    if (Updating())
+        return;
+    TakeStartedPlanets();
+    ForgetSystems();
+    ForgetPlanets();
+    if (startedRead_) {
+        // The systems, which the window shows, come first; the planets, often
+        // the bigger file, wait for TakeStartedPlanets.
+        startedRead_->TakeSystems(systems_);
+        startedPlanets_ = std::move(startedRead_);
+    } else {
+        // Both files are read side by side.
+        CatalogueRead reading;
+        reading.TakeInto(systems_, planets_);
+    }
+    SystemsIn();
+    if (!startedPlanets_)
+        PlanetsIn();
+}
+
+void Catalogue::TakeStartedPlanets()
+{
+    if (!startedPlanets_)
+        return;
+    startedPlanets_->TakePlanets(planets_);
+    startedPlanets_.reset();
+    PlanetsIn();
+}
+
+void Catalogue::StartUpdate()
+{
+    if (Updating())
+        return;
+    TakeStartedPlanets();
+    relay_ = std::make_unique<ProgressRelay>(*this);
+    update_ = std::make_unique<CatalogueUpdate>(&config_, webUpdateOptions_, relay_.get());
+    ForgetSystems();
+    RunBeside([this] { update_->DownloadSystems(incomingSystems_); }, &Catalogue::SystemsDownloaded);
+}
+
+void Catalogue::CancelUpdate()
+{
+    if (update_)
+        update_->Cancel();
+}
+
+void Catalogue::RunBeside(std::function<void()> step, void (Catalogue::*next)())
+{
+    // The step's last word is posted after every progress it posted, so the
+    // windows hear them in order.
+    auto then = [this, next] {
+        if (worker_.joinable())
+            worker_.join();
+        (this->*next)();
+    };
+    try {
+        worker_ = std::jthread([this, step = std::move(step), then] {
+            step();
+            QMetaObject::invokeMethod(this, then, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the step runs here, and the rest still comes
+        // from the event loop.
+        step();
+        QMetaObject::invokeMethod(this, then, Qt::QueuedConnection);
+    }
+}
+
+void Catalogue::SystemsDownloaded()
+{
+    systems_.Swap(incomingSystems_);
+    incomingSystems_.Clear();
+    SystemsIn();
+    ForgetPlanets();
+    RunBeside([this] { update_->DownloadPlanets(incomingPlanets_); }, &Catalogue::PlanetsDownloaded);
+}
+
+void Catalogue::PlanetsDownloaded()
+{
+    planets_.Swap(incomingPlanets_);
+    incomingPlanets_.Clear();
+    const CatalogueUpdateResult result = update_->Finish();
+    update_.reset();
+    relay_.reset();
+    if (result.reloadSystems) {
+        ForgetSystems();
+        systems_.Load("systems.dat");
+        SystemsIn();
+    }
+    PlanetsIn();
+    Q_EMIT updateFinished(result);
+}
