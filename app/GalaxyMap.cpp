@@ -1,5 +1,6 @@
 #include "app/GalaxyMap.h"
 
+#include "catalogue/CSystem.h"
 #include "common/RunInTwo.h"
 #include "platform/Colour.h"
 

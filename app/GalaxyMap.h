@@ -1,7 +1,5 @@
 #pragma once
 
-#include "catalogue/CSystem.h"
-
 #include <QImage>
 #include <QPoint>
 
@@ -9,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+class CSystem_List;
 
 // Map colours (red + 256 * green + 65536 * blue).
 inline constexpr int32_t kMapBackgroundColour = 0;

@@ -277,3 +277,13 @@ DownloadResult DownloadPlanets(CPlanet_List& planets, const std::string& baseAdd
     return Download(planets, baseAddress, PlanetsAddressPath, "planets", Shape(kPlanetFields, 5, 6), fileName,
                     options, AddDownloadedPlanets);
 }
+
+DownloadResult DownloadSystems(CSystem_List& systems, const std::string& baseAddress, const char* fileName)
+{
+    return DownloadSystems(systems, baseAddress, fileName, DownloadOptions{});
+}
+
+DownloadResult DownloadPlanets(CPlanet_List& planets, const std::string& baseAddress, const char* fileName)
+{
+    return DownloadPlanets(planets, baseAddress, fileName, DownloadOptions{});
+}

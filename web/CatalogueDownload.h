@@ -98,3 +98,10 @@ DownloadResult DownloadSystems(CSystem_List& systems, const std::string& baseAdd
 // description), saved to fileName; "Update of the planets catalogue failed: ...".
 DownloadResult DownloadPlanets(CPlanet_List& planets, const std::string& baseAddress, const char* fileName,
                                const DownloadOptions& options);
+
+// The two downloads within the program's default limits, with no one to hear
+// how they go.
+DownloadResult DownloadSystems(CSystem_List& systems, const std::string& baseAddress,
+                               const char* fileName = "systems.dat");
+DownloadResult DownloadPlanets(CPlanet_List& planets, const std::string& baseAddress,
+                               const char* fileName = "planets.dat");

@@ -123,3 +123,10 @@ VFile FetchUrl(const char* url, const FetchOptions& options, AnswerState& state,
         return file;
     });
 }
+
+VFile FetchUrl(const char* url)
+{
+    AnswerState state = AnswerState::Whole;
+    int64_t received = 0;
+    return FetchUrl(url, FetchOptions{}, state, received);
+}

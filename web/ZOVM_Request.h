@@ -61,3 +61,6 @@ inline constexpr char kCommunicationError[] = "Communication Error!";
 // answer came back (the body is empty when it is refused or cancelled) and
 // receivedBytes how many bytes the server sent.
 VFile FetchUrl(const char* url, const FetchOptions& options, AnswerState& state, int64_t& receivedBytes);
+// The same within the program's default limits, for a caller that needs only
+// the body.
+VFile FetchUrl(const char* url);

@@ -123,7 +123,7 @@ TEST_F(DownloadTest, SuccessWritesBothFilesInServerOrder)
 
     CSystem_List systems;
     systems.Add(99, "Stale", "", 0, 0); // the download starts from an empty list
-    EXPECT_EQ(DownloadSystems(systems, server.Base(), systemsFile.c_str()), std::nullopt);
+    EXPECT_EQ(ReportOf(DownloadSystems(systems, server.Base(), systemsFile.c_str())), std::nullopt);
     // Texts as received: the server's backslash-n pair stays two characters.
     const std::vector<SystemRow> expected = {{7, "Beta", "Two lines\\nof text", 100, -200},
                                              {3, "Alpha", "Plain", -500, 500}};
@@ -134,7 +134,7 @@ TEST_F(DownloadTest, SuccessWritesBothFilesInServerOrder)
                                                     {3, "Alpha", "Plain", -500, 500}}));
 
     CPlanet_List planets;
-    EXPECT_EQ(DownloadPlanets(planets, server.Base(), planetsFile.c_str()), std::nullopt);
+    EXPECT_EQ(ReportOf(DownloadPlanets(planets, server.Base(), planetsFile.c_str())), std::nullopt);
     EXPECT_EQ(Rows(planets), (std::vector<PlanetRow>{{11, "Rock", "Dusty\\nand dry", 5, -6, 7, 2},
                                                      {12, "Ice", "", -10, 10, 3, 7}}));
     CPlanet_List rereadPlanets;
@@ -174,13 +174,13 @@ TEST_P(DownloadFailure, KeepsTheFilesAndReadsThemBack)
                                  : server.Base();
 
     CSystem_List systems;
-    EXPECT_EQ(DownloadSystems(systems, base, systemsFile.c_str()),
+    EXPECT_EQ(ReportOf(DownloadSystems(systems, base, systemsFile.c_str())),
               std::string("Update of the systems catalogue failed: ") + c.reason);
     EXPECT_EQ(ReadBytes(systemsFile), oldSystemsBytes);
     EXPECT_EQ(Rows(systems), (std::vector<SystemRow>{{1, "Old", "Kept", 1, 2}}));
 
     CPlanet_List planets;
-    EXPECT_EQ(DownloadPlanets(planets, base, planetsFile.c_str()),
+    EXPECT_EQ(ReportOf(DownloadPlanets(planets, base, planetsFile.c_str())),
               std::string("Update of the planets catalogue failed: ") + c.reason);
     EXPECT_EQ(ReadBytes(planetsFile), oldPlanetsBytes);
     EXPECT_EQ(Rows(planets), (std::vector<PlanetRow>{{5, "OldRock", "Kept too", 1, 1, 1, 1}}));
@@ -207,13 +207,13 @@ TEST_F(DownloadTest, FieldsAreReadByPositionAndNumbersAsAtolReadsThem)
     server.Start();
 
     CSystem_List systems;
-    EXPECT_EQ(DownloadSystems(systems, server.Base(), systemsFile.c_str()), std::nullopt);
+    EXPECT_EQ(ReportOf(DownloadSystems(systems, server.Base(), systemsFile.c_str())), std::nullopt);
     // x 65535 is -1 in 16 bits; 501 is out of range and the record leaves it 0.
     EXPECT_EQ(Rows(systems),
               (std::vector<SystemRow>{{42, "Read", "as 42", -7, 0}, {2, "Wide", "x 65535", -1, 0}}));
 
     CPlanet_List planets;
-    EXPECT_EQ(DownloadPlanets(planets, server.Base(), planetsFile.c_str()), std::nullopt);
+    EXPECT_EQ(ReportOf(DownloadPlanets(planets, server.Base(), planetsFile.c_str())), std::nullopt);
     // Identifiers wrap in 32 bits; x, y and type keep their low 16 bits.
     EXPECT_EQ(Rows(planets), (std::vector<PlanetRow>{{1, "Moon", "Pale", 3, -3, 7, 7}}));
 }
@@ -225,13 +225,13 @@ TEST_F(DownloadTest, FailedSaveIsReported)
     server.Start();
     const std::string nowhere = (root / "missing-folder" / "systems.dat").string();
     CSystem_List systems;
-    EXPECT_EQ(DownloadSystems(systems, server.Base(), nowhere.c_str()),
+    EXPECT_EQ(ReportOf(DownloadSystems(systems, server.Base(), nowhere.c_str())),
               "The systems catalogue was downloaded but could not be saved to " + nowhere +
                   ": No such file or directory");
     EXPECT_EQ(systems.GetCount(), 2);
     const std::string nowherePlanets = (root / "missing-folder" / "planets.dat").string();
     CPlanet_List planets;
-    EXPECT_EQ(DownloadPlanets(planets, server.Base(), nowherePlanets.c_str()),
+    EXPECT_EQ(ReportOf(DownloadPlanets(planets, server.Base(), nowherePlanets.c_str())),
               "The planets catalogue was downloaded but could not be saved to " + nowherePlanets +
                   ": No such file or directory");
     EXPECT_EQ(planets.GetCount(), 2);
@@ -293,7 +293,7 @@ TEST(DownloadTexts, BinaryJunkIsReportedBySize)
         (std::filesystem::temp_directory_path() / ("kestrane-junk-" + std::to_string(::getpid()))).string();
     CSystem_List systems;
     // Sent gzip-compressed, as the data server does: the report counts the bytes that came.
-    const auto report = DownloadSystems(systems, server.Base(), file.c_str());
+    const auto report = ReportOf(DownloadSystems(systems, server.Base(), file.c_str()));
     ASSERT_TRUE(report.has_value());
     EXPECT_TRUE(report->starts_with("Update of the systems catalogue failed: unreadable answer of "))
         << *report;

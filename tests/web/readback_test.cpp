@@ -75,14 +75,14 @@ TEST_F(ReadBackTest, RandomAnswersReadBackAsShown)
         systemsAnswer = RandomAnswer(random);
         planetsAnswer = RandomAnswer(random);
         CSystem_List systems;
-        const auto systemsReport = DownloadSystems(systems, server.Base(), systemsFile.c_str());
+        const auto systemsReport = ReportOf(DownloadSystems(systems, server.Base(), systemsFile.c_str()));
         CSystem_List systemsAgain;
         systemsAgain.Load(systemsFile.c_str());
         ASSERT_EQ(readback::SystemsDifference(systems, systemsAgain), "")
             << "round " << round << (systemsReport ? ": " + *systemsReport : "");
 
         CPlanet_List planets;
-        const auto planetsReport = DownloadPlanets(planets, server.Base(), planetsFile.c_str());
+        const auto planetsReport = ReportOf(DownloadPlanets(planets, server.Base(), planetsFile.c_str()));
         CPlanet_List planetsAgain;
         planetsAgain.Load(planetsFile.c_str());
         ASSERT_EQ(readback::PlanetsDifference(planets, planetsAgain), "")
