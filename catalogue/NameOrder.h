@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/HugePages.h"
+#include "common/HugePages.h"
 #include "common/OutOfMemory.h"
 #include "common/RunInTwo.h"
 
