@@ -1,6 +1,7 @@
 #include "common/DurableFile.h"
 
 #include "common/InputFile.h"
+#include "common/OpenRetrying.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,15 +30,6 @@ constexpr int kMaxLinks = 40;
 
 constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::string_view kKeptSuffix = ".kept";
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0)
-{
-    int fd = -1;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
 
 bool WriteAll(int fd, const char* bytes, std::size_t size)
 {
