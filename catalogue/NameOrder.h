@@ -76,6 +76,11 @@ static_assert(sizeof(Entry) == 3 * sizeof(uint32_t));
 
 inline constexpr uint32_t kStartsName = uint32_t{1} << 31;
 
+// The radix sorts' digits: six passes of eleven bits cover the 64-bit prefix.
+inline constexpr unsigned kDigitBits = 11;
+inline constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+inline constexpr unsigned kPasses = (64 + kDigitBits - 1) / kDigitBits;
+
 // Storage of n values left unset, for arrays that are filled at once, in
 // huge pages where the system offers them.
 template <typename T> std::unique_ptr<T[]> Unset(std::size_t n)
@@ -121,11 +126,8 @@ inline void SortByPrefix(Entry* entries, std::size_t count, Entry* scratch)
         std::sort(entries, entries + count, ByPrefixThenPosition);
         return;
     }
-    // Six passes of eleven bits cover the 64-bit prefix; a pass whose digit
-    // is the same for every entry changes nothing and is skipped.
-    constexpr unsigned kDigitBits = 11;
-    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-    constexpr unsigned kPasses = (64 + kDigitBits - 1) / kDigitBits;
+    // A pass whose digit is the same for every entry changes nothing and is
+    // skipped.
     std::vector<std::array<uint32_t, kBuckets>> counts;
     ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>(
         [&] { counts.assign(kPasses, std::array<uint32_t, kBuckets>{}); });
@@ -158,9 +160,6 @@ inline void SortByPrefix(Entry* entries, std::size_t count, Entry* scratch)
 // moves an entry, the next pass's digit for the half the entry lands in.
 inline void SortByPrefixInTwo(Entry* entries, std::size_t count, Entry* scratch)
 {
-    constexpr unsigned kDigitBits = 11;
-    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-    constexpr unsigned kPasses = (64 + kDigitBits - 1) / kDigitBits;
     using Counts = std::array<uint32_t, kBuckets>;
     const auto digit = [](const Entry& entry, unsigned pass) {
         return static_cast<std::size_t>(entry.Prefix() >> (pass * kDigitBits)) & (kBuckets - 1);
