@@ -2,9 +2,9 @@
 
 #include "catalogue/CatalogueFile.h"
 #include "catalogue/NameOrder.h"
+#include "common/OpenRetrying.h"
 #include "common/OutOfMemory.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,10 +173,7 @@ SharedLoad::SharedLoad(const char* fileName) : state_(std::make_unique<State>())
     if (fileName == nullptr)
         return;
     state_->fileName = fileName;
-    int fd = -1;
-    do {
-        fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(fileName, O_RDONLY | O_CLOEXEC);
     struct stat info = {};
     if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         state_->fd = fd;

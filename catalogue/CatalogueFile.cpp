@@ -2,6 +2,7 @@
 
 #include "common/OutOfMemory.h"
 #include "common/IntToDecimal.h"
+#include "common/OpenRetrying.h"
 #include "common/ReadNumber.h"
 
 #include <algorithm>
@@ -111,9 +112,7 @@ bool FieldReader::Open(const char* fileName)
 {
     if (fileName == nullptr)
         return false;
-    do {
-        fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    fd = OpenRetrying(fileName, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info = {};

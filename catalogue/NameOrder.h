@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/HugePages.h"
+#include "common/HugePages.h"
 #include "common/OutOfMemory.h"
 #include "common/RunInTwo.h"
 
@@ -76,6 +76,11 @@ static_assert(sizeof(Entry) == 3 * sizeof(uint32_t));
 
 inline constexpr uint32_t kStartsName = uint32_t{1} << 31;
 
+// The radix sorts' digits: six passes of eleven bits cover the 64-bit prefix.
+inline constexpr unsigned kDigitBits = 11;
+inline constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+inline constexpr unsigned kPasses = (64 + kDigitBits - 1) / kDigitBits;
+
 // Storage of n values left unset, for arrays that are filled at once, in
 // huge pages where the system offers them.
 template <typename T> std::unique_ptr<T[]> Unset(std::size_t n)
@@ -121,11 +126,8 @@ inline void SortByPrefix(Entry* entries, std::size_t count, Entry* scratch)
         std::sort(entries, entries + count, ByPrefixThenPosition);
         return;
     }
-    // Six passes of eleven bits cover the 64-bit prefix; a pass whose digit
-    // is the same for every entry changes nothing and is skipped.
-    constexpr unsigned kDigitBits = 11;
-    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-    constexpr unsigned kPasses = (64 + kDigitBits - 1) / kDigitBits;
+    // A pass whose digit is the same for every entry changes nothing and is
+    // skipped.
     std::vector<std::array<uint32_t, kBuckets>> counts;
     ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>(
         [&] { counts.assign(kPasses, std::array<uint32_t, kBuckets>{}); });
@@ -158,9 +160,6 @@ inline void SortByPrefix(Entry* entries, std::size_t count, Entry* scratch)
 // moves an entry, the next pass's digit for the half the entry lands in.
 inline void SortByPrefixInTwo(Entry* entries, std::size_t count, Entry* scratch)
 {
-    constexpr unsigned kDigitBits = 11;
-    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-    constexpr unsigned kPasses = (64 + kDigitBits - 1) / kDigitBits;
     using Counts = std::array<uint32_t, kBuckets>;
     const auto digit = [](const Entry& entry, unsigned pass) {
         return static_cast<std::size_t>(entry.Prefix() >> (pass * kDigitBits)) & (kBuckets - 1);
@@ -332,6 +331,101 @@ inline void SiftDown(uint32_t* slots, std::size_t size)
     slots[2 * node] = value;
 }
 
+// Fills entries[0..count), one per position with its name's first eight
+// bytes, and tails with the eight bytes after those; on two threads where a
+// long list makes it worth one.
+template <typename NameAt>
+void FillEntries(Entry* entries, uint64_t* tails, std::size_t count, const NameAt& nameAt)
+{
+    const auto fill = [&](std::size_t first, std::size_t last) {
+        for (std::size_t p = first; p < last; ++p) {
+            const char* const name = nameAt(static_cast<uint32_t>(p));
+            entries[p].SetPrefix(NamePrefixReadingAhead(name));
+            entries[p].position = static_cast<uint32_t>(p);
+            tails[p] = entries[p].NameGoesOn() ? NamePrefixReadingAhead(name + 8) : 0;
+        }
+    };
+    if (InTwo(count))
+        RunInTwo([&](unsigned part) { fill(PartBegin(count, part), PartEnd(count, part)); });
+    else
+        fill(0, count);
+}
+
+// Sorts the names of positions [0, count) with scratch as the sort's second
+// array, then lays the groups of equal names out over it, in name order, as
+// slots and groupAt (see SortLikeSelectionSort). A group's slots hold its
+// positions ascending, already a min-heap.
+template <typename NameAt>
+void GroupEqualNames(std::size_t count, const NameAt& nameAt, Entry* scratch, uint32_t* slots,
+                     uint32_t* groupAt)
+{
+    auto entries = Unset<Entry>(count);
+    auto tails = Unset<uint64_t>(count);
+    FillEntries(entries.get(), tails.get(), count, nameAt);
+    SortByName(entries.get(), count, scratch, tails.get(), nameAt);
+    tails.reset();
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const uint32_t marked = entries[k].position;
+        const uint32_t position = marked & ~kStartsName;
+        if ((marked & kStartsName) != 0 && k != 0) {
+            slots[2 * first + 1] = static_cast<uint32_t>(k);
+            first = k;
+        }
+        slots[2 * k] = position;
+        groupAt[position] = static_cast<uint32_t>(first);
+    }
+    slots[2 * first + 1] = static_cast<uint32_t>(count);
+}
+
+// Replays the selection sort's exchanges on items from the groups
+// GroupEqualNames laid out, which it uses up.
+template <typename Items> void ReplayExchanges(Items& items, uint32_t* slots, uint32_t* groupAt)
+{
+    const std::size_t count = items.size();
+    // The group being placed: its first slot, the end of its slots as they
+    // shrink, and where the next group starts.
+    std::size_t group = 0;
+    std::size_t groupEnd = slots[1];
+    std::size_t nextGroup = groupEnd;
+    // The record an exchange fetches sits anywhere in the list, as does the
+    // group of the record it moves away, and waiting for them is most of the
+    // replay's time. A name that occurs once has one slot and is placed at
+    // the step of that slot, so the slots a little ahead tell where the
+    // coming steps will fetch from; a stale one only wastes the hint.
+    constexpr std::size_t kFetchAhead = 16;
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        if (i + kFetchAhead < count) {
+            const uint32_t ahead = slots[2 * (i + kFetchAhead)];
+            FetchForWriting(&items[ahead]);
+            FetchForWriting(&groupAt[ahead]);
+            // The group of the record an exchange moves away.
+            FetchForWriting(&slots[2 * groupAt[i + kFetchAhead]]);
+        }
+        if (groupEnd == group) {
+            group = nextGroup;
+            groupEnd = slots[2 * group + 1];
+            nextGroup = groupEnd;
+        }
+        uint32_t* const smallest = slots + 2 * group;
+        const uint32_t m = smallest[0];
+        --groupEnd;
+        smallest[0] = slots[2 * groupEnd];
+        SiftDown(smallest, groupEnd - group);
+        if (m != i) {
+            // The record at i belongs to a later group, whose lowest
+            // position is i.
+            const uint32_t moved = groupAt[i];
+            uint32_t* const movedSlots = slots + 2 * moved;
+            movedSlots[0] = m;
+            if (movedSlots[1] - moved > 1)
+                SiftDown(movedSlots, movedSlots[1] - moved);
+            groupAt[m] = moved;
+            std::swap(items[i], items[m]);
+        }
+    }
+}
+
 } // namespace nameorder
 
 // Leaves items in exactly the order a selection sort leaves them: for each
@@ -354,7 +448,6 @@ inline void SiftDown(uint32_t* slots, std::size_t size)
 // terminating zero must be readable, as they are in a TextStore.
 template <typename Items, typename NameOf> void SortLikeSelectionSort(Items& items, NameOf nameOf)
 {
-    using nameorder::Entry;
     const std::size_t count = items.size();
     if (count < 2)
         return;
@@ -365,84 +458,10 @@ template <typename Items, typename NameOf> void SortLikeSelectionSort(Items& ite
     // Fresh memory is costly on a big list, so the sort's second array is
     // reused for the replay: slots (two words a name: a position, and in the
     // first slot of each group the end of its slots) and groupAt (the first
-    // slot of the group of the record at each position). A group's slots
-    // hold its positions ascending, already a min-heap.
-    auto scratch = nameorder::Unset<Entry>(count);
+    // slot of the group of the record at each position).
+    auto scratch = nameorder::Unset<nameorder::Entry>(count);
     auto* const slots = reinterpret_cast<uint32_t*>(scratch.get());
     uint32_t* const groupAt = slots + 2 * count;
-    {
-        auto entries = nameorder::Unset<Entry>(count);
-        auto tails = nameorder::Unset<uint64_t>(count);
-        const auto fill = [&](std::size_t first, std::size_t last) {
-            for (std::size_t p = first; p < last; ++p) {
-                const char* const name = nameAt(static_cast<uint32_t>(p));
-                entries[p].SetPrefix(NamePrefixReadingAhead(name));
-                entries[p].position = static_cast<uint32_t>(p);
-                tails[p] = entries[p].NameGoesOn() ? NamePrefixReadingAhead(name + 8) : 0;
-            }
-        };
-        if (nameorder::InTwo(count)) {
-            RunInTwo([&](unsigned part) {
-                fill(nameorder::PartBegin(count, part), nameorder::PartEnd(count, part));
-            });
-        } else {
-            fill(0, count);
-        }
-        nameorder::SortByName(entries.get(), count, scratch.get(), tails.get(), nameAt);
-        tails.reset();
-        std::size_t first = 0;
-        for (std::size_t k = 0; k < count; ++k) {
-            const uint32_t marked = entries[k].position;
-            const uint32_t position = marked & ~nameorder::kStartsName;
-            if ((marked & nameorder::kStartsName) != 0 && k != 0) {
-                slots[2 * first + 1] = static_cast<uint32_t>(k);
-                first = k;
-            }
-            slots[2 * k] = position;
-            groupAt[position] = static_cast<uint32_t>(first);
-        }
-        slots[2 * first + 1] = static_cast<uint32_t>(count);
-    }
-
-    // The group being placed: its first slot, the end of its slots as they
-    // shrink, and where the next group starts.
-    std::size_t group = 0;
-    std::size_t groupEnd = slots[1];
-    std::size_t nextGroup = groupEnd;
-    // The record an exchange fetches sits anywhere in the list, as does the
-    // group of the record it moves away, and waiting for them is most of the
-    // replay's time. A name that occurs once has one slot and is placed at
-    // the step of that slot, so the slots a little ahead tell where the
-    // coming steps will fetch from; a stale one only wastes the hint.
-    constexpr std::size_t kFetchAhead = 16;
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        if (i + kFetchAhead < count) {
-            const uint32_t ahead = slots[2 * (i + kFetchAhead)];
-            nameorder::FetchForWriting(&items[ahead]);
-            nameorder::FetchForWriting(&groupAt[ahead]);
-            // The group of the record an exchange moves away.
-            nameorder::FetchForWriting(&slots[2 * groupAt[i + kFetchAhead]]);
-        }
-        if (groupEnd == group) {
-            group = nextGroup;
-            groupEnd = slots[2 * group + 1];
-            nextGroup = groupEnd;
-        }
-        uint32_t* const smallest = slots + 2 * group;
-        const uint32_t m = smallest[0];
-        --groupEnd;
-        smallest[0] = slots[2 * groupEnd];
-        nameorder::SiftDown(smallest, groupEnd - group);
-        if (m != i) {
-            // The record at i belongs to a later group, whose lowest
-            // position is i.
-            const uint32_t moved = groupAt[i];
-            uint32_t* const movedSlots = slots + 2 * moved;
-            movedSlots[0] = m;
-            if (movedSlots[1] - moved > 1)
-                nameorder::SiftDown(movedSlots, movedSlots[1] - moved);
-            groupAt[m] = moved;
-            std::swap(items[i], items[m]);
-        }
-    }
+    nameorder::GroupEqualNames(count, nameAt, scratch.get(), slots, groupAt);
+    nameorder::ReplayExchanges(items, slots, groupAt);
 }

@@ -1,6 +1,6 @@
 #include "catalogue/TextStore.h"
 
-#include "catalogue/HugePages.h"
+#include "common/HugePages.h"
 #include "common/OutOfMemory.h"
 
 #include <cstring>

@@ -1,6 +1,7 @@
 #include "common/DurableFile.h"
 
 #include "common/InputFile.h"
+#include "common/OpenRetrying.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,15 +30,6 @@ constexpr int kMaxLinks = 40;
 
 constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::string_view kKeptSuffix = ".kept";
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0)
-{
-    int fd = -1;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
 
 bool WriteAll(int fd, const char* bytes, std::size_t size)
 {
@@ -165,6 +157,37 @@ pid_t LeftoverOwner(std::string_view name, std::string_view base)
     return static_cast<pid_t>(std::atol(std::string(name.substr(0, dash)).c_str()));
 }
 
+// Why the file at target, as stat found it, may not be replaced; 0 when it
+// may.
+int ReplaceRefusal(const std::string& target, const struct stat& existing)
+{
+    if (S_ISDIR(existing.st_mode))
+        return EISDIR;
+    // A device or a pipe is not replaced by a plain file.
+    if (!S_ISREG(existing.st_mode))
+        return kNotRegular;
+    // Asked with the effective ids, which the writes will use.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
+    return 0;
+}
+
+// Fills bytes, as long as it is, from the start of the file open at fd;
+// false, with errno set where a read failed, when the file ends first.
+bool ReadFromStart(int fd, std::string& bytes)
+{
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+        const ssize_t got = ::pread(fd, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        have += static_cast<std::size_t>(got);
+    }
+    return have == bytes.size();
+}
+
 } // namespace
 
 DurableFile::DurableFile(const char* path, WhenFolderRefuses fallback)
@@ -183,74 +206,65 @@ DurableFile::DurableFile(const char* path, WhenFolderRefuses fallback)
     }
     mode_ = NewFileMode();
     if (exists) {
-        if (S_ISDIR(existing.st_mode)) {
-            Fail(EISDIR);
-            return;
-        }
-        // A device or a pipe is not replaced by a plain file.
-        if (!S_ISREG(existing.st_mode)) {
-            Fail(kNotRegular);
-            return;
-        }
-        // Asked with the effective ids, which the writes will use.
-        if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
-            Fail(errno);
+        if (const int refusal = ReplaceRefusal(target_, existing); refusal != 0) {
+            Fail(refusal);
             return;
         }
         mode_ = existing.st_mode & 07777;
     }
 
+    folder_ = FolderOf(target_);
+    const int error = OpenTemporary();
+    if (error == 0)
+        return;
+    if (fallback == WhenFolderRefuses::WriteInPlace && exists && (error == EACCES || error == EPERM)) {
+        OpenInPlace(existing.st_dev, existing.st_ino);
+        return;
+    }
+    Fail(error);
+}
+
+int DurableFile::OpenTemporary()
+{
     // Owner-only until Commit gives it the final mode: the bytes may be
     // private, and the final mode may let others read them.
-    folder_ = FolderOf(target_);
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         temporary_ = UniqueName(target_, kTemporarySuffix);
         fd_ = OpenRetrying(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd_ >= 0)
-            return;
+            return 0;
         error = errno;
     }
     temporary_.clear();
+    return error;
+}
 
-    if (fallback == WhenFolderRefuses::WriteInPlace && exists && (error == EACCES || error == EPERM)) {
-        // The name may have become a link or another file since it was
-        // checked: only the file that was checked is written.
-        fd_ = OpenRetrying(target_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd_ < 0) {
-            Fail(errno);
-            return;
-        }
-        struct stat opened = {};
-        if (::fstat(fd_, &opened) != 0 || opened.st_dev != existing.st_dev ||
-            opened.st_ino != existing.st_ino) {
-            ::close(fd_);
-            fd_ = -1;
-            Fail(kReplaced);
-            return;
-        }
-        inPlace_ = true;
-        oldBytes_.resize(static_cast<std::size_t>(opened.st_size));
-        std::size_t have = 0;
-        while (have < oldBytes_.size()) {
-            const ssize_t got =
-                ::pread(fd_, oldBytes_.data() + have, oldBytes_.size() - have, static_cast<off_t>(have));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            have += static_cast<std::size_t>(got);
-        }
-        if (have != oldBytes_.size()) {
-            error = errno != 0 ? errno : EIO;
-            ::close(fd_);
-            fd_ = -1;
-            inPlace_ = false;
-            Fail(error);
-        }
+void DurableFile::OpenInPlace(dev_t device, ino_t inode)
+{
+    // The name may have become a link or another file since it was
+    // checked: only the file that was checked is written.
+    fd_ = OpenRetrying(target_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) {
+        Fail(errno);
         return;
     }
-    Fail(error);
+    struct stat opened = {};
+    if (::fstat(fd_, &opened) != 0 || opened.st_dev != device || opened.st_ino != inode) {
+        ::close(fd_);
+        fd_ = -1;
+        Fail(kReplaced);
+        return;
+    }
+    inPlace_ = true;
+    oldBytes_.resize(static_cast<std::size_t>(opened.st_size));
+    if (!ReadFromStart(fd_, oldBytes_)) {
+        const int error = errno != 0 ? errno : EIO;
+        ::close(fd_);
+        fd_ = -1;
+        inPlace_ = false;
+        Fail(error);
+    }
 }
 
 DurableFile::~DurableFile()

@@ -55,6 +55,11 @@ public:
     std::string Failure() const;
 
 private:
+    // Opens a new temporary file beside the target; 0, or why it could not.
+    int OpenTemporary();
+    // Opens the target itself to be written over, if it is still the file
+    // with this identity, and keeps its bytes to put back.
+    void OpenInPlace(dev_t device, ino_t inode);
     void Fail(int error);
     void Discard();
     bool PutOldBytesBack();

@@ -101,6 +101,109 @@ template <typename Visit> void ForEachEntry(const char* text, Visit&& visit)
     }
 }
 
+// The systems by identifier, with their positions (a planet names its system
+// by identifier; several systems may share one, and each of them then has
+// the planet).
+using SystemsById = std::vector<std::pair<int32_t, int32_t>>;
+
+SystemsById SortById(const CSystem_List& systems)
+{
+    const int32_t count = systems.GetCount();
+    SystemsById byId(static_cast<std::size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        byId[static_cast<std::size_t>(i)] = {systems.GetId(i), i};
+    std::sort(byId.begin(), byId.end());
+    return byId;
+}
+
+// For each planet, where its identifier's systems start in byId (-1 for
+// none); counts the planets of system i into planetsOf[i + 1].
+std::vector<int32_t> FindPlanetSystems(const SystemsById& byId, const CPlanet_List& planets,
+                                       std::vector<uint32_t>& planetsOf)
+{
+    const auto count = static_cast<int32_t>(byId.size());
+    const int32_t planetCount = planets.GetCount();
+    // Identifiers usually run from 1 to about the count: then a table finds
+    // where an identifier's systems start in byId without a search.
+    const int32_t highestId = byId.back().first;
+    std::vector<int32_t> idStart;
+    if (byId.front().first >= 0 && highestId <= 4 * count + 1024) {
+        idStart.assign(static_cast<std::size_t>(highestId) + 1, -1);
+        for (std::size_t k = byId.size(); k-- > 0;)
+            idStart[static_cast<std::size_t>(byId[k].first)] = static_cast<int32_t>(k);
+    }
+    const auto startOf = [&](int32_t id) -> int32_t {
+        if (!idStart.empty())
+            return id >= 0 && id <= highestId ? idStart[static_cast<std::size_t>(id)] : -1;
+        const auto from =
+            std::lower_bound(byId.begin(), byId.end(), std::pair<int32_t, int32_t>{id, INT32_MIN});
+        return from != byId.end() && from->first == id ? static_cast<int32_t>(from - byId.begin()) : -1;
+    };
+    std::vector<int32_t> firstOfId(static_cast<std::size_t>(planetCount), -1);
+    for (int32_t p = 0; p < planetCount; ++p) {
+        const int32_t id = planets.GetSystemId(p);
+        const int32_t first = startOf(id);
+        firstOfId[static_cast<std::size_t>(p)] = first;
+        if (first == -1)
+            continue;
+        for (auto it = byId.begin() + first; it != byId.end() && it->first == id; ++it)
+            ++planetsOf[static_cast<std::size_t>(it->second) + 1];
+    }
+    return firstOfId;
+}
+
+// The planets of each system, in catalogue order: those of system i are
+// planets[first[i]] up to planets[first[i + 1]].
+struct PlanetsBySystem
+{
+    std::vector<uint32_t> first;
+    std::vector<int32_t> planets;
+};
+
+PlanetsBySystem ListPlanetsBySystem(const CSystem_List& systems, const CPlanet_List& planets)
+{
+    const int32_t count = systems.GetCount();
+    const int32_t planetCount = planets.GetCount();
+    const SystemsById byId = SortById(systems);
+    PlanetsBySystem bySystem;
+    bySystem.first.assign(static_cast<std::size_t>(count) + 1, 0);
+    const std::vector<int32_t> firstOfId = FindPlanetSystems(byId, planets, bySystem.first);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
+        bySystem.first[i + 1] += bySystem.first[i];
+    bySystem.planets.resize(bySystem.first.back());
+    std::vector<uint32_t> next(bySystem.first.begin(), bySystem.first.end() - 1);
+    for (int32_t p = 0; p < planetCount; ++p) {
+        const int32_t first = firstOfId[static_cast<std::size_t>(p)];
+        if (first == -1)
+            continue;
+        const int32_t id = byId[static_cast<std::size_t>(first)].first;
+        for (auto it = byId.begin() + first; it != byId.end() && it->first == id; ++it)
+            bySystem.planets[next[static_cast<std::size_t>(it->second)]++] = p;
+    }
+    return bySystem;
+}
+
+// What the planets [from, to) add to the name of their system, into key: for
+// each a mark, its bytes, a zero byte (see SystemSearch::groupText_).
+void GroupKey(const char* system, const CPlanet_List& planets, const int32_t* from, const int32_t* to,
+              std::string& key)
+{
+    const std::size_t systemLength = NameLength(system);
+    key.clear();
+    for (const int32_t* p = from; p != to; ++p) {
+        const char* planet = planets.GetName(*p);
+        const std::size_t length = NameLength(planet);
+        if (systemLength > 0 && length >= systemLength && std::memcmp(planet, system, systemLength) == 0) {
+            key += kAfterName;
+            key.append(planet + systemLength, length - systemLength);
+        } else {
+            key += kOwnName;
+            key.append(planet != nullptr ? planet : "", length);
+        }
+        key += '\0';
+    }
+}
+
 } // namespace
 
 // What the current text makes of a group: unknown yet, no match, a match
@@ -269,84 +372,17 @@ void SystemSearch::GroupPlanets(const CSystem_List& systems, const CPlanet_List&
     if (count == 0 || planetCount == 0)
         return;
 
-    // The systems by identifier (a planet names its system by identifier;
-    // several systems may share one, and each of them then has the planet).
-    std::vector<std::pair<int32_t, int32_t>> byId(static_cast<std::size_t>(count));
-    for (int32_t i = 0; i < count; ++i)
-        byId[static_cast<std::size_t>(i)] = {systems.GetId(i), i};
-    std::sort(byId.begin(), byId.end());
-    // Identifiers usually run from 1 to about the count: then a table finds
-    // where an identifier's systems start in byId without a search.
-    const int32_t highestId = byId.back().first;
-    std::vector<int32_t> idStart;
-    if (byId.front().first >= 0 && highestId <= 4 * count + 1024) {
-        idStart.assign(static_cast<std::size_t>(highestId) + 1, -1);
-        for (std::size_t k = byId.size(); k-- > 0;)
-            idStart[static_cast<std::size_t>(byId[k].first)] = static_cast<int32_t>(k);
-    }
-    const auto startOf = [&](int32_t id) -> int32_t {
-        if (!idStart.empty())
-            return id >= 0 && id <= highestId ? idStart[static_cast<std::size_t>(id)] : -1;
-        const auto from =
-            std::lower_bound(byId.begin(), byId.end(), std::pair<int32_t, int32_t>{id, INT32_MIN});
-        return from != byId.end() && from->first == id ? static_cast<int32_t>(from - byId.begin()) : -1;
-    };
-    // For each planet, where its identifier's systems start in byId (-1 for none).
-    std::vector<int32_t> firstOfId(static_cast<std::size_t>(planetCount), -1);
-    std::vector<uint32_t> firstPlanet(static_cast<std::size_t>(count) + 1, 0);
-    for (int32_t p = 0; p < planetCount; ++p) {
-        const int32_t id = planets.GetSystemId(p);
-        const int32_t first = startOf(id);
-        firstOfId[static_cast<std::size_t>(p)] = first;
-        if (first == -1)
-            continue;
-        for (auto it = byId.begin() + first; it != byId.end() && it->first == id; ++it)
-            ++firstPlanet[static_cast<std::size_t>(it->second) + 1];
-    }
-    std::vector<int32_t>().swap(idStart);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
-        firstPlanet[i + 1] += firstPlanet[i];
-    // The planets of each system, in catalogue order.
-    std::vector<int32_t> planetsBySystem(firstPlanet.back());
-    {
-        std::vector<uint32_t> next(firstPlanet.begin(), firstPlanet.end() - 1);
-        for (int32_t p = 0; p < planetCount; ++p) {
-            const int32_t first = firstOfId[static_cast<std::size_t>(p)];
-            if (first == -1)
-                continue;
-            const int32_t id = byId[static_cast<std::size_t>(first)].first;
-            for (auto it = byId.begin() + first; it != byId.end() && it->first == id; ++it)
-                planetsBySystem[next[static_cast<std::size_t>(it->second)]++] = p;
-        }
-    }
-    std::vector<int32_t>().swap(firstOfId);
-    std::vector<std::pair<int32_t, int32_t>>().swap(byId);
-
+    const PlanetsBySystem bySystem = ListPlanetsBySystem(systems, planets);
     // Each system's group, shared with every system whose planets add the
     // same bytes to its name.
     std::unordered_map<std::string, uint32_t> known;
     std::string key;
     for (int32_t i = 0; i < count; ++i) {
-        const std::size_t from = firstPlanet[static_cast<std::size_t>(i)];
-        const std::size_t to = firstPlanet[static_cast<std::size_t>(i) + 1];
+        const int32_t* const from = bySystem.planets.data() + bySystem.first[static_cast<std::size_t>(i)];
+        const int32_t* const to = bySystem.planets.data() + bySystem.first[static_cast<std::size_t>(i) + 1];
         if (from == to)
             continue;
-        const char* system = systems.GetName(i);
-        const std::size_t systemLength = NameLength(system);
-        key.clear();
-        for (std::size_t k = from; k < to; ++k) {
-            const char* planet = planets.GetName(planetsBySystem[k]);
-            const std::size_t length = NameLength(planet);
-            if (systemLength > 0 && length >= systemLength &&
-                std::memcmp(planet, system, systemLength) == 0) {
-                key += kAfterName;
-                key.append(planet + systemLength, length - systemLength);
-            } else {
-                key += kOwnName;
-                key.append(planet != nullptr ? planet : "", length);
-            }
-            key += '\0';
-        }
+        GroupKey(systems.GetName(i), planets, from, to, key);
         const auto [it, added] = known.try_emplace(key, static_cast<uint32_t>(groupStarts_.size()));
         if (added) {
             groupStarts_.push_back(static_cast<uint32_t>(groupText_.size()));

@@ -13,6 +13,67 @@ namespace {
 // Room for entries is made this many at a time.
 constexpr int32_t kGrowth = 64;
 
+// The file at path as it is on disk now, into text; a missing one is an
+// empty one. False, with the reason, when the file is there but cannot be
+// read: writing without having read would erase what is there.
+bool ReadAsItIs(const char* path, std::string& text, std::string* reason)
+{
+    InputFile file(path);
+    if (!file.IsOpen()) {
+        if (file.OpenError() == ENOENT)
+            return true;
+        if (reason != nullptr)
+            *reason = std::strerror(file.OpenError());
+        return false;
+    }
+    char buffer[4096];
+    std::size_t got = 0;
+    errno = 0;
+    while ((got = file.Read(buffer, sizeof buffer)) > 0)
+        text.append(buffer, got);
+    if (file.Failed()) {
+        if (reason != nullptr)
+            *reason = std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+// When line is the first entry of one of ownedKeys not yet written that conf
+// holds, appends that entry with the value held, in the line's own ending,
+// to result, marks the key written and returns true.
+bool ReplaceOwnedEntry(const ConfFile& conf, std::string_view line, const std::vector<std::string>& ownedKeys,
+                       std::vector<bool>& written, std::string& result)
+{
+    // The key as Load reads it: carriage returns dropped, up to the first
+    // "=" that is not the line's last character.
+    std::string bare;
+    for (const char c : line.substr(0, line.ends_with('\n') ? line.size() - 1 : line.size())) {
+        if (c != '\r')
+            bare += c;
+    }
+    const std::size_t split = bare.find('=');
+    if (split == std::string::npos || split == 0 || split + 1 >= bare.size())
+        return false;
+    const std::string_view key(bare.data(), split);
+    for (std::size_t i = 0; i < ownedKeys.size(); ++i) {
+        const int32_t k = conf.Find(ownedKeys[i].c_str());
+        if (written[i] || key != ownedKeys[i] || k == -1)
+            continue;
+        written[i] = true;
+        result += ownedKeys[i];
+        result += '=';
+        result += conf.values[static_cast<size_t>(k)];
+        // The line keeps its own ending.
+        if (line.ends_with("\r\n"))
+            result += "\r\n";
+        else if (line.ends_with('\n'))
+            result += '\n';
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void ConfFile::Load(const char* path)
@@ -83,26 +144,9 @@ bool ConfFile::SaveKeys(const char* path, const std::vector<std::string>& ownedK
         return false;
     }
     return ExitOnOutOfMemory<OutOfMemoryExit::Settings>([&] {
-        // The file as it is on disk now; a missing one is an empty one.
         std::string text;
-        if (InputFile file(path); file.IsOpen()) {
-            char buffer[4096];
-            std::size_t got = 0;
-            errno = 0;
-            while ((got = file.Read(buffer, sizeof buffer)) > 0)
-                text.append(buffer, got);
-            if (file.Failed()) {
-                if (reason != nullptr)
-                    *reason = std::strerror(errno != 0 ? errno : EIO);
-                return false;
-            }
-        } else if (file.OpenError() != ENOENT) {
-            // Writing without having read would erase what is there.
-            if (reason != nullptr)
-                *reason = std::strerror(file.OpenError());
+        if (!ReadAsItIs(path, text, reason))
             return false;
-        }
-
         // A reader stops at a zero byte: new lines go in front of its line.
         const std::size_t zero = text.find('\0');
         const std::size_t readable = zero == std::string::npos ? text.size() : text.rfind('\n', zero) + 1;
@@ -113,34 +157,7 @@ bool ConfFile::SaveKeys(const char* path, const std::vector<std::string>& ownedK
             std::size_t end = text.find('\n', start);
             end = end == std::string::npos || end >= readable ? readable : end + 1;
             const std::string_view line(text.data() + start, end - start);
-            // The key as Load reads it: carriage returns dropped, up to the
-            // first "=" that is not the line's last character.
-            std::string bare;
-            for (const char c : line.substr(0, line.ends_with('\n') ? line.size() - 1 : line.size())) {
-                if (c != '\r')
-                    bare += c;
-            }
-            const std::size_t split = bare.find('=');
-            bool replaced = false;
-            if (split != std::string::npos && split > 0 && split + 1 < bare.size()) {
-                const std::string_view key(bare.data(), split);
-                for (std::size_t i = 0; i < ownedKeys.size() && !replaced; ++i) {
-                    const int32_t k = Find(ownedKeys[i].c_str());
-                    if (written[i] || key != ownedKeys[i] || k == -1)
-                        continue;
-                    written[i] = true;
-                    replaced = true;
-                    result += ownedKeys[i];
-                    result += '=';
-                    result += values[static_cast<size_t>(k)];
-                    // The line keeps its own ending.
-                    if (line.ends_with("\r\n"))
-                        result += "\r\n";
-                    else if (line.ends_with('\n'))
-                        result += '\n';
-                }
-            }
-            if (!replaced)
+            if (!ReplaceOwnedEntry(*this, line, ownedKeys, written, result))
                 result.append(line);
             start = end;
         }

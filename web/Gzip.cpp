@@ -1,8 +1,7 @@
 #include "web/Gzip.h"
 
+#include "common/HugePages.h"
 #include "common/OutOfMemory.h"
-
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -92,28 +91,19 @@ int64_t InitialCapacity(const char* input, int32_t size)
 }
 
 // Large outputs are written once, page after page: on huge pages that costs
-// a few hundred page faults instead of tens of thousands. Only advice.
-void AdviseHugePages(char* buffer, int64_t size)
+// a few hundred page faults instead of tens of thousands. An output smaller
+// than four huge pages holds too few whole ones for the advice to pay.
+void AdviseHugePagesWhenLarge(char* buffer, int64_t size)
 {
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-    if (size < int64_t{4} * static_cast<int64_t>(kHugePage))
-        return;
-    const auto begin = reinterpret_cast<uintptr_t>(buffer);
-    const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t last = (begin + static_cast<uintptr_t>(size)) & ~(kHugePage - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    static_cast<void>(buffer);
-    static_cast<void>(size);
-#endif
+    constexpr int64_t kLeastAdvised = int64_t{8} << 20;
+    if (size >= kLeastAdvised)
+        AdviseHugePages(buffer, static_cast<std::size_t>(size));
 }
 
 std::unique_ptr<char[]> NewOutput(int64_t size)
 {
     auto output = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
-    AdviseHugePages(output.get(), size);
+    AdviseHugePagesWhenLarge(output.get(), size);
     return output;
 }
 
@@ -329,7 +319,7 @@ std::unique_ptr<char[]> GunzipBuffer(std::unique_ptr<char[]> input, int32_t inpu
         int64_t capacity = std::max<int64_t>(std::min(InitialCapacity(file.data.get(), file.size), limit), 1);
         std::unique_ptr<char[]> output(new (std::nothrow) char[static_cast<std::size_t>(capacity)]);
         if (output) {
-            AdviseHugePages(output.get(), capacity);
+            AdviseHugePagesWhenLarge(output.get(), capacity);
         } else {
             // The size hint came from the input and may be a lie: start small.
             capacity = std::max<int64_t>(std::min(kMinimumCapacity, limit), 1);

@@ -1,4 +1,4 @@
-#include "catalogue/HugePages.h"
+#include "common/HugePages.h"
 
 #include <cstdint>
 
