@@ -50,7 +50,16 @@ void PaintDot(int32_t cx, int32_t cy, int32_t r, QImage& canvas, int32_t colour)
     PaintPixels(cx - r, cy - r, cx + r, cy + r, canvas, colour);
 }
 
-GalaxyMap::GalaxyMap(const CSystem_List& systems, QImage& picture) : systems_(systems), picture_(picture) {}
+GalaxyMap::GalaxyMap(const CSystem_List& systems, QImage& picture)
+    : GalaxyMap(systems, picture, ownHighlight_)
+{
+}
+
+GalaxyMap::GalaxyMap(const CSystem_List& systems, QImage& picture, int32_t& highlighted)
+    : systems_(systems), picture_(picture), highlighted_(highlighted)
+{
+    highlighted_ = -1;
+}
 
 void GalaxyMap::Build()
 {

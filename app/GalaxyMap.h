@@ -59,6 +59,9 @@ class GalaxyMap final
 {
 public:
     GalaxyMap(const CSystem_List& systems, QImage& picture);
+    // The same, with the highlighted system's index (-1 for none) kept in
+    // highlighted, which the owner reads as its own.
+    GalaxyMap(const CSystem_List& systems, QImage& picture, int32_t& highlighted);
 
     // Draws the map of the systems afresh, with no highlight, and indexes
     // them; the zoom level and the view stay as they are.
@@ -129,6 +132,9 @@ private:
 
     const CSystem_List& systems_;
     QImage& picture_;
+    // Where the highlight is kept: ownHighlight_ unless the owner keeps it.
+    int32_t ownHighlight_ = -1;
+    int32_t& highlighted_;
     // The level-1 map while the picture shows something else (a zoomed view,
     // or marks); null while the picture is the level-1 map itself.
     QImage levelOne_;
@@ -143,7 +149,6 @@ private:
     // list holds.
     std::vector<int32_t> firstAtPoint_;
     int32_t pointIndexCount_ = -1;
-    int32_t highlighted_ = -1;
     int32_t zoom_ = 1;
     int32_t originX_ = 0;
     int32_t originY_ = 0;

@@ -46,7 +46,8 @@ TForm1::TForm1(Catalogue& catalogue)
       ui_(std::make_unique<Ui::TForm1>()), catalogue_(catalogue)
 {
     ui_->setupUi(this);
-    map_ = std::make_unique<GalaxyMap>(Systems, ui_->GalaxyPicDisp->Picture());
+    // The map keeps the highlight in HighlightedIndex.
+    map_ = std::make_unique<GalaxyMap>(Systems, ui_->GalaxyPicDisp->Picture(), HighlightedIndex);
 
     PlaceAt(139, 111);
     FixSize();
@@ -195,9 +196,9 @@ void TForm1::ShowLoadedSystems()
 
     // The map is drawn while the list lays its lines out: on a big catalogue
     // each takes a while, and the window shows once both are done.
+    // The new map carries no highlight (HighlightedIndex is -1 again): the
+    // old index may not exist any more.
     BuildMap([this] { ui_->SystemList->LayOutLines(); });
-    // The new map carries no highlight, and the old index may not exist any more.
-    HighlightedIndex = -1;
 }
 
 void TForm1::FillSystemList()
@@ -280,7 +281,6 @@ void TForm1::ShowSelectedSystem()
         return;
     map_->MoveHighlight(HighlightedIndex, i);
     ui_->GalaxyPicDisp->Refresh();
-    HighlightedIndex = i;
 }
 
 void TForm1::TravelCalculatorButtonClick()
