@@ -1,10 +1,10 @@
 #include "store/Catalogue.h"
 
+#include "common/RunInTwo.h"
 #include "store/CatalogueRead.h"
 
 #include <QMetaObject>
 
-#include <system_error>
 #include <utility>
 
 // Hands a download's progress from the update's thread to the user-interface
@@ -134,17 +134,15 @@ void Catalogue::RunBeside(std::function<void()> step, void (Catalogue::*next)())
             worker_.join();
         (this->*next)();
     };
-    try {
-        worker_ = std::jthread([this, step = std::move(step), then] {
-            step();
-            QMetaObject::invokeMethod(this, then, Qt::QueuedConnection);
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: the step runs here, and the rest still comes
-        // from the event loop.
+    auto run = [this, step = std::move(step), then] {
         step();
         QMetaObject::invokeMethod(this, then, Qt::QueuedConnection);
-    }
+    };
+    worker_ = StartThread(run);
+    // No thread to be had: the step runs here, and the rest still comes from
+    // the event loop.
+    if (!worker_.joinable())
+        run();
 }
 
 void Catalogue::SystemsDownloaded()

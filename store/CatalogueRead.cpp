@@ -1,20 +1,6 @@
 #include "store/CatalogueRead.h"
 
-#include <system_error>
-
-namespace {
-
-// A thread running work, or none where the system cannot start one.
-template <typename Work> std::jthread StartThread(Work work)
-{
-    try {
-        return std::jthread(work);
-    } catch (const std::system_error&) {
-        return {};
-    }
-}
-
-} // namespace
+#include "common/RunInTwo.h"
 
 CatalogueRead::CatalogueRead() : systemsReading_(StartThread([this] { ReadSystems(); })) {}
 
