@@ -111,13 +111,24 @@ double Percentile(std::vector<double> samples, double fraction)
 
 double residentBeforeFind = 0;
 
+// The program's catalogue; it outlasts the windows, which the application
+// destroys.
+Catalogue& TheCatalogue()
+{
+    static Catalogue catalogue;
+    return catalogue;
+}
+
 // The index, built as the window first opens (then again on every
 // iteration, as after a reload with the window open), and the memory the
 // search holds once the worst text has been searched and marked.
 void BM_FindIndexBuild(benchmark::State& state)
 {
     for (auto _ : state) {
+        // As after a reload with the window open: the index goes, and the
+        // window builds it again as it searches the whole catalogue.
         FindForm->ForgetCatalogue();
+        TheCatalogue().Search().Clear();
         FindForm->CatalogueLoaded();
     }
     QTest::keyClicks(FindText(), QStringLiteral("i"));
@@ -174,16 +185,18 @@ void BM_FindKeystrokes(benchmark::State& state)
 }
 BENCHMARK(BM_FindKeystrokes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The one-letter worst case alone, key by key.
+// A one-letter case alone, key by key: "i" and "a", the letters most names
+// hold, so the most marks painted.
 void BM_FindWorstLetter(benchmark::State& state)
 {
+    const char letter = static_cast<char>(state.range(0));
     std::vector<double> keys;
     std::vector<double> cpu;
     for (auto _ : state) {
         Clear();
         const double cpuStart = ThreadMilliseconds();
         const auto start = std::chrono::steady_clock::now();
-        QTest::keyClick(FindText(), 'i');
+        QTest::keyClick(FindText(), letter);
         GalaxyPicDisp()->repaint();
         FindForm->repaint();
         QCoreApplication::processEvents();
@@ -196,7 +209,31 @@ void BM_FindWorstLetter(benchmark::State& state)
     state.counters["cpu_median_ms"] = Percentile(cpu, 0.5);
     state.counters["cpu_p99_ms"] = Percentile(cpu, 0.99);
 }
-BENCHMARK(BM_FindWorstLetter)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_FindWorstLetter)->Arg('i')->Arg('a')->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// Down in the results of the densest letter: the current result's ring moves
+// over the marks, which stay as they are.
+void BM_FindDown(benchmark::State& state)
+{
+    Clear();
+    QTest::keyClick(FindText(), 'a');
+    GalaxyPicDisp()->repaint();
+    QCoreApplication::processEvents();
+    std::vector<double> keys;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QTest::keyClick(FindText(), Qt::Key_Down);
+        GalaxyPicDisp()->repaint();
+        FindForm->repaint();
+        QCoreApplication::processEvents();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        keys.push_back(took.count());
+    }
+    state.counters["median_ms"] = Percentile(keys, 0.5);
+    state.counters["p99_ms"] = Percentile(keys, 0.99);
+    Clear();
+}
+BENCHMARK(BM_FindDown)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The search alone, without the window: its index and one text.
 void BM_SearchBuild(benchmark::State& state)
@@ -248,9 +285,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Outlasts the windows, which the application destroys.
-    static Catalogue catalogue;
-    CreateKestraneWindows(application, catalogue);
+    CreateKestraneWindows(application, TheCatalogue());
     Form1->LoadCatalogue(0);
     Form1->Show();
     QCoreApplication::processEvents();
