@@ -1,6 +1,9 @@
 #include "app/FindMarks.h"
 
+#include "platform/Colour.h"
+
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <bit>
@@ -64,6 +67,25 @@ void OrShifted(uint64_t* out, const uint64_t* in, std::size_t words, int shift)
     }
 }
 
+// The current result's ring: 6 to 7.5 pixels from the dot's centre, clear of
+// a Find ring (up to 4.5) and of the green highlight.
+std::vector<Offset> CurrentRingOffsets()
+{
+    std::vector<Offset> ring;
+    for (int dy = -9; dy <= 8; ++dy)
+        for (int dx = -9; dx <= 8; ++dx) {
+            const double distance = std::hypot(dx + 0.5, dy + 0.5);
+            if (distance >= 6.0 && distance < 7.5)
+                ring.push_back({dx, dy});
+        }
+    return ring;
+}
+
+// The arrow towards a result off the view: its length, and how far its tip
+// stays inside the map's edge.
+constexpr double kArrowLength = 10.0;
+constexpr double kArrowInset = 3.0;
+
 } // namespace
 
 void PaintFindMarks(QImage& overlay, std::span<const GalaxyPoint> places, const GalaxyMap& map)
@@ -88,28 +110,48 @@ void PaintFindMarks(QImage& overlay, std::span<const GalaxyPoint> places, const 
             uint64_t{1} << (column % 64);
     }
 
-    Row marked(words);
+    // Every row of rings first, and how much of the picture they cover: the
+    // bits of the margins are off it.
+    std::vector<uint64_t> onPicture(words, 0);
+    for (int x = 0; x < width; ++x)
+        onPicture[static_cast<std::size_t>(x + kMargin) / 64] |= uint64_t{1} << ((x + kMargin) % 64);
+    std::vector<uint64_t> marked(words * static_cast<std::size_t>(height), 0);
+    int64_t covered = 0;
     for (int y = 0; y < height; ++y) {
-        std::fill(marked.begin(), marked.end(), 0);
-        bool any = false;
+        uint64_t* out = marked.data() + static_cast<std::size_t>(y) * words;
         for (const Offset offset : ring) {
             // Pixel (x, y) is on the ring of the corner (x - dx, y - dy).
             const int row = y - offset.dy + kMargin;
-            if (row < 0 || row >= rows)
-                continue;
-            OrShifted(marked.data(), corners.data() + static_cast<std::size_t>(row) * words, words,
-                      offset.dx);
-            any = true;
+            if (row >= 0 && row < rows)
+                OrShifted(out, corners.data() + static_cast<std::size_t>(row) * words, words, offset.dx);
         }
-        if (!any)
-            continue;
+        for (std::size_t w = 0; w < words; ++w)
+            covered += std::popcount(out[w] & onPicture[w]);
+    }
+    const bool dense = covered * 10 > static_cast<int64_t>(width) * height;
+
+    for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(overlay.scanLine(y));
-        for (std::size_t w = 0; w < words; ++w) {
-            for (uint64_t bits = marked[w]; bits != 0; bits &= bits - 1) {
-                const int x = static_cast<int>(w * 64) + std::countr_zero(bits) - kMargin;
-                if (x >= 0 && x < width)
-                    line[x] = kFindMarkColour;
-            }
+        const auto paint = [&](const uint64_t* bits, int shift) {
+            for (std::size_t w = 0; w < words; ++w)
+                for (uint64_t b = bits[w]; b != 0; b &= b - 1) {
+                    const int x = static_cast<int>(w * 64) + std::countr_zero(b) - kMargin + shift;
+                    if (x >= 0 && x < width)
+                        line[x] = kFindMarkColour;
+                }
+        };
+        if (!dense) {
+            paint(marked.data() + static_cast<std::size_t>(y) * words, 0);
+            continue;
+        }
+        // A dot covers the two rows and two columns up and left of its corner.
+        for (const int dy : {0, 1}) {
+            const int row = y + dy + kMargin;
+            if (row >= rows)
+                continue;
+            const uint64_t* bits = corners.data() + static_cast<std::size_t>(row) * words;
+            paint(bits, 0);
+            paint(bits, -1);
         }
     }
 }
@@ -126,6 +168,14 @@ void FindMarks::SetPlaces(std::span<const GalaxyPoint> places)
 {
     places_.assign(places.begin(), places.end());
     Paint();
+}
+
+void FindMarks::SetCurrent(int32_t index)
+{
+    if (current_ == index)
+        return;
+    current_ = index;
+    update();
 }
 
 void FindMarks::FollowView()
@@ -155,4 +205,47 @@ void FindMarks::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), overlay_);
+    const int32_t count = map_.SystemCount();
+    const int32_t highlighted = map_.Highlighted();
+    if (highlighted >= 0 && highlighted < count) {
+        // The selected system stays visible above the marks, as the map
+        // draws it.
+        const QPoint at = map_.SystemPoint(highlighted);
+        painter.fillRect(QRect(at.x() - 2, at.y() - 2, 4, 4),
+                         QColor(platform::ColourToRgb(kHighlightColour)));
+        painter.fillRect(QRect(at.x() - 1, at.y() - 1, 2, 2),
+                         QColor(platform::ColourToRgb(kSystemDotColour)));
+    }
+    if (current_ >= 0 && current_ < count)
+        PaintCurrent(painter);
+}
+
+void FindMarks::PaintCurrent(QPainter& painter) const
+{
+    static const std::vector<Offset> ring = CurrentRingOffsets();
+    const QColor orange = QColor::fromRgb(kCurrentResultColour);
+    const QPoint at = map_.SystemPoint(current_);
+    if (map_.OnPicture(at)) {
+        for (const Offset offset : ring)
+            painter.fillRect(QRect(at.x() + offset.dx, at.y() + offset.dy, 1, 1), orange);
+        return;
+    }
+    // Off a zoomed view: an arrow just inside the edge, on the line from the
+    // centre of the view to the result, pointing at it.
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    const QPointF towards = QPointF(at) - centre;
+    const double length = std::hypot(towards.x(), towards.y());
+    if (length < 1.0)
+        return;
+    const QPointF unit = towards / length;
+    const double reach = std::min((centre.x() - kArrowInset) / std::max(std::abs(unit.x()), 1e-9),
+                                  (centre.y() - kArrowInset) / std::max(std::abs(unit.y()), 1e-9));
+    const QPointF tip = centre + unit * reach;
+    const QPointF across(-unit.y(), unit.x());
+    const QPointF back = tip - unit * kArrowLength;
+    const QPolygonF arrow({tip, back + across * (kArrowLength / 2), back - across * (kArrowLength / 2)});
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(orange);
+    painter.drawPolygon(arrow);
 }

@@ -294,6 +294,18 @@ QPoint GalaxyMap::ScreenPoint(int32_t x, int32_t y) const
     return QPoint(static_cast<int>(ZoomedColumn(x) - originX_), static_cast<int>(ZoomedRow(y) - originY_));
 }
 
+int32_t GalaxyMap::SystemCount() const
+{
+    return systems_.GetCount();
+}
+
+QPoint GalaxyMap::SystemPoint(int32_t i) const
+{
+    const int32_t x = systems_.GetX(i);
+    const int32_t y = systems_.GetY(i);
+    return zoom_ == 1 ? QPoint(MapColumn(x), MapRow(y)) : ScreenPoint(x, y);
+}
+
 bool GalaxyMap::OnPicture(QPoint screen) const
 {
     // A dot whose corner is on column kMapSize still shows its left column.

@@ -102,6 +102,11 @@ public:
     QPoint ScreenPoint(int32_t x, int32_t y) const;
     // Whether a dot whose bottom-right pixel is screen shows, at least in part.
     bool OnPicture(QPoint screen) const;
+    // ScreenPoint of system i of the list.
+    QPoint SystemPoint(int32_t i) const;
+    // The highlighted system, -1 for none.
+    int32_t Highlighted() const { return highlighted_; }
+    int32_t SystemCount() const;
 
     // Marks drawn over the map at every level, after the dots and the
     // highlight (for example rings around the systems a search found); an

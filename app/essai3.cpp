@@ -281,6 +281,9 @@ void TForm1::ShowSelectedSystem()
         return;
     map_->MoveHighlight(HighlightedIndex, i);
     ui_->GalaxyPicDisp->Refresh();
+    // The marks show the highlight above them.
+    if (findMarks_ != nullptr && findMarks_->isVisible())
+        findMarks_->update();
 }
 
 void TForm1::TravelCalculatorButtonClick()
@@ -416,6 +419,12 @@ void TForm1::ShowFindMarks(std::span<const GalaxyPoint> places)
         findMarks_ = new FindMarks(ui_->GalaxyPicDisp, *map_);
     }
     findMarks_->SetPlaces(places);
+}
+
+void TForm1::ShowCurrentFindResult(int32_t index)
+{
+    if (findMarks_ != nullptr)
+        findMarks_->SetCurrent(index);
 }
 
 void TForm1::AutoSysMapCheckBoxClick()

@@ -67,6 +67,7 @@ public:
     // selects it, and the marks of its results over the map.
     void GoToSystem(int32_t index) override;
     void ShowFindMarks(std::span<const GalaxyPoint> places) override;
+    void ShowCurrentFindResult(int32_t index) override;
 
     // Handlers.
     void FormCreate() override;

@@ -12,6 +12,7 @@
 #include "platform/ListBox.h"
 #include "platform/Text.h"
 
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -73,6 +74,9 @@ TFindForm::TFindForm(Catalogue& catalogue, FindTarget& target)
             FindResultsClick();
     });
     ui_->FindText->installEventFilter(this);
+    // A click, Up and Down move the result Enter would take; the map follows.
+    connect(ui_->FindResults->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TFindForm::ShowCurrentResult);
     // Ctrl+F here too: back to the text, all of it selected.
     auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(find, &QShortcut::activated, this, &TFindForm::Open);
@@ -174,6 +178,15 @@ void TFindForm::ShowMarks()
         target_.ShowFindMarks(search_.MatchPlaces());
     else
         target_.ShowFindMarks({});
+    ShowCurrentResult();
+}
+
+void TFindForm::ShowCurrentResult()
+{
+    // Enter takes the picked result, or the first.
+    const int32_t row = std::max(ui_->FindResults->currentRow(), 0);
+    const bool any = isVisible() && !loading_ && row < std::min(search_.MatchCount(), kListedResults);
+    target_.ShowCurrentFindResult(any ? search_.MatchAt(row) : -1);
 }
 
 QString TFindForm::ResultLine(int32_t row) const

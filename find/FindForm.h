@@ -57,6 +57,7 @@ protected:
 private:
     void Search();
     void ShowMarks();
+    void ShowCurrentResult();
     void MoveCurrentResult(int32_t step);
     void GoToResult(int32_t row);
 

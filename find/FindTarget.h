@@ -13,6 +13,8 @@ public:
     virtual void GoToSystem(int32_t index) = 0;
     // Marks these places on the map; none removes every mark.
     virtual void ShowFindMarks(std::span<const GalaxyPoint> places) = 0;
+    // Marks system index as the result Enter would take; -1 for none.
+    virtual void ShowCurrentFindResult(int32_t index) = 0;
 
 protected:
     ~FindTarget() = default;

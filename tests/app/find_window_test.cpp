@@ -4,6 +4,7 @@
 
 #include "app/FindMarks.h"
 #include "find/FindForm.h"
+#include "platform/Colour.h"
 #include "platform/ListBox.h"
 #include "viewer/Unit2.h"
 
@@ -69,6 +70,27 @@ void Type(const QString& text)
 QImage ShownMap()
 {
     return GalaxyPicDisp()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// One picture: the main window, the Find window beside it, saved as the
+// window tests save their screenshots.
+bool SaveBothWindows(const QString& name)
+{
+    const QImage main = Form1->grab().toImage();
+    const QImage find = FindForm->grab().toImage();
+    QImage both(main.width() + find.width() + 8, main.height(), QImage::Format_RGB32);
+    both.fill(Qt::white);
+    {
+        QPainter painter(&both);
+        painter.drawImage(0, 0, main);
+        painter.drawImage(main.width() + 8, 0, find);
+    }
+    QLabel shot;
+    shot.setPixmap(QPixmap::fromImage(both));
+    shot.resize(both.size());
+    const QString saved = testsupport::SaveScreenshot(shot, name);
+    qInfo("screenshot: %s", qPrintable(saved));
+    return !saved.isEmpty();
 }
 
 // The dot corner of the system with this name.
@@ -173,24 +195,41 @@ private Q_SLOTS:
         const QImage marked = ShownMap();
         QCOMPARE(GalaxyPicDisp()->Picture(), picture);
 
-        // Every changed pixel is cyan and within 5 pixels of a matching dot;
-        // every matching dot has its ring.
+        // Every changed pixel is cyan and within 5 pixels of a matching dot,
+        // or orange and within 8 of the first result, which Enter would
+        // take; every matching dot has its ring.
         const QList<QPoint> matches{DotOf("Alpha"), DotOf("Alphard"), DotOf("Gamma")};
-        int changed = 0;
-        for (int y = 0; y < marked.height(); ++y)
-            for (int x = 0; x < marked.width(); ++x) {
-                if (marked.pixel(x, y) == before.pixel(x, y))
-                    continue;
-                ++changed;
-                QCOMPARE(marked.pixel(x, y), kFindMarkColour);
-                bool near = false;
-                for (const QPoint dot : matches)
-                    near = near || std::max(std::abs(x - dot.x()), std::abs(y - dot.y())) <= 6;
-                QVERIFY2(near, qPrintable(QStringLiteral("a mark at %1, %2").arg(x).arg(y)));
-            }
-        QVERIFY(changed > 0);
-        for (const QPoint dot : matches)
-            QCOMPARE(marked.pixel(dot.x() + 3, dot.y()), kFindMarkColour);
+        const auto checkMarks = [&](const QImage& shown, QPoint current) {
+            int cyan = 0;
+            int orange = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    if (shown.pixel(x, y) == before.pixel(x, y))
+                        continue;
+                    if (shown.pixel(x, y) == kCurrentResultColour) {
+                        ++orange;
+                        QVERIFY(std::max(std::abs(x - current.x()), std::abs(y - current.y())) <= 8);
+                        continue;
+                    }
+                    ++cyan;
+                    QCOMPARE(shown.pixel(x, y), kFindMarkColour);
+                    bool near = false;
+                    for (const QPoint dot : matches)
+                        near = near || std::max(std::abs(x - dot.x()), std::abs(y - dot.y())) <= 6;
+                    QVERIFY2(near, qPrintable(QStringLiteral("a mark at %1, %2").arg(x).arg(y)));
+                }
+            QVERIFY(cyan > 0);
+            QVERIFY(orange > 0);
+            for (const QPoint dot : matches)
+                QCOMPARE(shown.pixel(dot.x() + 3, dot.y()), kFindMarkColour);
+            QCOMPARE(shown.pixel(current.x() + 6, current.y()), kCurrentResultColour);
+        };
+        checkMarks(marked, DotOf("Alpha"));
+        // Down moves the orange ring to the next result.
+        QTest::keyClick(FindText(), Qt::Key_Down);
+        checkMarks(ShownMap(), DotOf("Alphard"));
+        QTest::keyClick(FindText(), Qt::Key_Up);
+        QCOMPARE(ShownMap(), marked);
         for (const char* other : {"Beta", "Korvan"}) {
             const QPoint dot = DotOf(other);
             QCOMPARE(marked.pixel(dot.x() + 3, dot.y()), before.pixel(dot.x() + 3, dot.y()));
@@ -210,6 +249,105 @@ private Q_SLOTS:
         QVERIFY(!FindForm->isVisible());
         QCOMPARE(ShownMap(), before);
         QCOMPARE(GalaxyPicDisp()->Picture(), picture);
+    }
+
+    void denseMatchesThinToDotsAndTheSelectionStaysOnTop()
+    {
+        // A generated galaxy: 20,000 systems spread over the map, every
+        // other one a "Vega", the others "Rigel".
+        QByteArray systems;
+        uint32_t seed = 12345;
+        const auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<int>((seed >> 8) % 1000) - 500;
+        };
+        for (int i = 1; i <= 20000; ++i) {
+            const int x = next();
+            const int y = next();
+            systems += "|" + QByteArray::number(i) + "|" + QByteArray::number(x) + "|" +
+                       QByteArray::number(y) + "|" + (i % 2 == 0 ? "Vega" : "Rigel") + QByteArray::number(i) +
+                       "|";
+        }
+        systems += "|";
+        KestraneRun run(systems);
+        const QImage before = ShownMap();
+        OpenFind(Form1);
+        const auto count = [&](const QImage& shown, QRgb colour) {
+            int n = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    n += shown.pixel(x, y) == colour ? 1 : 0;
+            return n;
+        };
+
+        // 10,000 matches: rings would cover the map, so each match shows as
+        // its own dot in cyan; the black and the other dots stay.
+        Type(QStringLiteral("vega"));
+        const QImage dense = ShownMap();
+        const int cyan = count(dense, kFindMarkColour);
+        // At most the four pixels of each match's dot.
+        QVERIFY2(cyan > 10000 && cyan <= 4 * 10000, qPrintable(QString::number(cyan)));
+        // A cyan pixel covers a dot's pixel, never the black around it; the
+        // only other change is the current result's orange ring.
+        const QRgb red = platform::ColourToRgb(kSystemDotColour);
+        int strays = 0;
+        for (int y = 0; y < dense.height(); ++y)
+            for (int x = 0; x < dense.width(); ++x)
+                if (dense.pixel(x, y) != before.pixel(x, y))
+                    strays += dense.pixel(x, y) == kCurrentResultColour ||
+                                      (dense.pixel(x, y) == kFindMarkColour && before.pixel(x, y) == red)
+                                  ? 0
+                                  : 1;
+        QCOMPARE(strays, 0);
+        QVERIFY(count(dense, red) > 5000);
+        QVERIFY(SaveBothWindows(QStringLiteral("find_dense")));
+        QVERIFY(count(dense, kCurrentResultColour) > 0);
+
+        // A rare text keeps its rings: far fewer cyan pixels, each near a match.
+        Type(QStringLiteral("rigel3999"));
+        QCOMPARE(FindCount(), QStringLiteral("1 system found"));
+        const QImage sparse = ShownMap();
+        QVERIFY(count(sparse, kFindMarkColour) > 20 && count(sparse, kFindMarkColour) < 100);
+
+        // The selected system's green square stays above the marks.
+        Type(QStringLiteral("vega"));
+        QTest::keyClick(FindText(), Qt::Key_Return);
+        const QPoint selected = Form1->Map().SystemPoint(Form1->Map().Highlighted());
+        const QImage withSelection = ShownMap();
+        QCOMPARE(withSelection.pixel(selected.x() - 2, selected.y() - 2),
+                 platform::ColourToRgb(kHighlightColour));
+        QCOMPARE(withSelection.pixel(selected.x() - 1, selected.y() - 1),
+                 platform::ColourToRgb(kSystemDotColour));
+        QCOMPARE(withSelection.pixel(selected.x() + 1, selected.y() + 1),
+                 platform::ColourToRgb(kHighlightColour));
+
+        // Gone with the window, pixel for pixel.
+        QTest::keyClick(FindText(), Qt::Key_Escape);
+        const QImage after = ShownMap();
+        QCOMPARE(count(after, kFindMarkColour), 0);
+        QCOMPARE(count(after, kCurrentResultColour), 0);
+    }
+
+    void aResultOffAZoomedViewGetsAnArrowAtTheEdge()
+    {
+        KestraneRun run(kSystems, kPlanets);
+        OpenFind(Form1);
+        QTest::keyClicks(FindText(), QStringLiteral("alpha"));
+        // Zoomed in on the centre: Alpha, up and left, is off the view.
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QTest::keyClick(Memo1(), Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(Memo1(), Qt::Key_Plus, Qt::ControlModifier);
+        const QImage zoomed = ShownMap();
+        QRect orange;
+        for (int y = 0; y < zoomed.height(); ++y)
+            for (int x = 0; x < zoomed.width(); ++x)
+                if (zoomed.pixel(x, y) == kCurrentResultColour)
+                    orange |= QRect(x, y, 1, 1);
+        QVERIFY(!orange.isEmpty());
+        // In the top-left corner, towards (-200, 200).
+        QVERIFY2(orange.right() < 40 && orange.bottom() < 40,
+                 qPrintable(QStringLiteral("%1 %2").arg(orange.right()).arg(orange.bottom())));
     }
 
     void marksFollowTheMapWhenItZooms()
@@ -264,22 +402,7 @@ private Q_SLOTS:
         QTest::keyClicks(FindText(), QStringLiteral("or"));
         QVERIFY(FindResults()->count() > 1);
         QTest::keyClick(FindText(), Qt::Key_Return);
-        // One picture: the main window, the Find window beside it.
-        const QImage main = Form1->grab().toImage();
-        const QImage find = FindForm->grab().toImage();
-        QImage both(main.width() + find.width() + 8, main.height(), QImage::Format_RGB32);
-        both.fill(Qt::white);
-        {
-            QPainter painter(&both);
-            painter.drawImage(0, 0, main);
-            painter.drawImage(main.width() + 8, 0, find);
-        }
-        QLabel shot;
-        shot.setPixmap(QPixmap::fromImage(both));
-        shot.resize(both.size());
-        const QString saved = testsupport::SaveScreenshot(shot, QStringLiteral("find_system"));
-        QVERIFY(!saved.isEmpty());
-        qInfo("screenshot: %s", qPrintable(saved));
+        QVERIFY(SaveBothWindows(QStringLiteral("find_system")));
     }
 };
 
