@@ -1,11 +1,14 @@
 #include "common/IntToDecimal.h"
 #include "common/ReadNumber.h"
+#include "common/RunInTwo.h"
 #include "common/UnescapeNewlines.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 TEST(IntToDecimal, WritesPlainSignedDecimal)
@@ -155,5 +158,20 @@ TEST(ReadNumber, RejectRefusesWhatLeavesThe32BitRange)
         EXPECT_TRUE(scan.accepted);
         EXPECT_EQ(scan.end, huge + 20);
         EXPECT_EQ(scan.value, ReadNumber(huge, mode));
+    }
+}
+
+TEST(RunInTwo, HandsWhatEitherPartThrowsToTheCallerOnceBothAreDone)
+{
+    for (const unsigned failing : {0u, 1u}) {
+        std::atomic<int> done{0};
+        EXPECT_THROW(RunInTwo([&](unsigned part) {
+                         if (part == failing)
+                             throw std::bad_alloc();
+                         ++done;
+                     }),
+                     std::bad_alloc)
+            << "part " << failing;
+        EXPECT_EQ(done.load(), 1) << "part " << failing;
     }
 }
