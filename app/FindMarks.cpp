@@ -1,7 +1,5 @@
 #include "app/FindMarks.h"
 
-#include "platform/Colour.h"
-
 #include <QPainter>
 #include <QPolygonF>
 
@@ -15,33 +13,54 @@ namespace {
 
 // A ring's pixels, as offsets from the corner pixel (column, row) that a
 // system's dot is painted from: the dot covers the pixels up and left of it,
-// so its centre is that corner. The ring's pixels lie 3.5 to 4.5 pixels from
-// the centre, clear of the green highlight's square (2 pixels each way) and
-// within 5 pixels of the dot's edge.
+// so its centre is that corner. The ring's pixels lie from inner to outer
+// pixels from the centre.
 struct Offset
 {
     int dx;
     int dy;
 };
 
-std::vector<Offset> RingOffsets()
+std::vector<Offset> RingOffsets(double inner, double outer)
 {
+    const int reach = static_cast<int>(outer) + 1;
     std::vector<Offset> ring;
-    for (int dy = -6; dy <= 5; ++dy)
-        for (int dx = -6; dx <= 5; ++dx) {
+    for (int dy = -reach - 1; dy <= reach; ++dy)
+        for (int dx = -reach - 1; dx <= reach; ++dx) {
             const double distance = std::hypot(dx + 0.5, dy + 0.5);
-            if (distance >= 3.5 && distance < 4.5)
+            if (distance >= inner && distance < outer)
                 ring.push_back({dx, dy});
         }
     return ring;
+}
+
+// A Find ring: 3.5 to 4.5 pixels from the centre, clear of the green
+// highlight's square (2 pixels each way) and within 5 pixels of the dot's
+// edge.
+std::vector<Offset> FindRingOffsets()
+{
+    return RingOffsets(3.5, 4.5);
+}
+
+// The current result's ring: 6 to 7.5 pixels from the centre, clear of a
+// Find ring and of the green highlight.
+std::vector<Offset> CurrentRingOffsets()
+{
+    return RingOffsets(6.0, 7.5);
+}
+
+// The highlighted system's dot as the map draws it, to lay over the marks.
+QImage HighlightPicture()
+{
+    QImage picture(4, 4, QImage::Format_RGB32);
+    PaintHighlight(2, 2, picture);
+    return picture;
 }
 
 // The rings are drawn a whole row at a time: a row of bits per map row says
 // which dot corners are there, and a ring row is the OR of those rows shifted
 // by the ring's offsets, so a million places cost no more than a few thousand.
 constexpr int kMargin = 8;
-
-using Row = std::vector<uint64_t>;
 
 void OrShifted(uint64_t* out, const uint64_t* in, std::size_t words, int shift)
 {
@@ -67,20 +86,6 @@ void OrShifted(uint64_t* out, const uint64_t* in, std::size_t words, int shift)
     }
 }
 
-// The current result's ring: 6 to 7.5 pixels from the dot's centre, clear of
-// a Find ring (up to 4.5) and of the green highlight.
-std::vector<Offset> CurrentRingOffsets()
-{
-    std::vector<Offset> ring;
-    for (int dy = -9; dy <= 8; ++dy)
-        for (int dx = -9; dx <= 8; ++dx) {
-            const double distance = std::hypot(dx + 0.5, dy + 0.5);
-            if (distance >= 6.0 && distance < 7.5)
-                ring.push_back({dx, dy});
-        }
-    return ring;
-}
-
 // The arrow towards a result off the view: its length, and how far its tip
 // stays inside the map's edge.
 constexpr double kArrowLength = 10.0;
@@ -90,7 +95,7 @@ constexpr double kArrowInset = 3.0;
 
 void PaintFindMarks(QImage& overlay, std::span<const GalaxyPoint> places, const GalaxyMap& map)
 {
-    static const std::vector<Offset> ring = RingOffsets();
+    static const std::vector<Offset> ring = FindRingOffsets();
     const int width = overlay.width();
     const int height = overlay.height();
     // Corners from -kMargin to size + kMargin on both axes, so rings of dots
@@ -210,11 +215,8 @@ void FindMarks::paintEvent(QPaintEvent*)
     if (highlighted >= 0 && highlighted < count) {
         // The selected system stays visible above the marks, as the map
         // draws it.
-        const QPoint at = map_.SystemPoint(highlighted);
-        painter.fillRect(QRect(at.x() - 2, at.y() - 2, 4, 4),
-                         QColor(platform::ColourToRgb(kHighlightColour)));
-        painter.fillRect(QRect(at.x() - 1, at.y() - 1, 2, 2),
-                         QColor(platform::ColourToRgb(kSystemDotColour)));
+        static const QImage highlight = HighlightPicture();
+        painter.drawImage(map_.SystemPoint(highlighted) - QPoint(2, 2), highlight);
     }
     if (current_ >= 0 && current_ < count)
         PaintCurrent(painter);

@@ -50,6 +50,12 @@ void PaintDot(int32_t cx, int32_t cy, int32_t r, QImage& canvas, int32_t colour)
     PaintPixels(cx - r, cy - r, cx + r, cy + r, canvas, colour);
 }
 
+void PaintHighlight(int32_t cx, int32_t cy, QImage& canvas)
+{
+    PaintDot(cx, cy, 2, canvas, kHighlightColour);
+    PaintDot(cx, cy, 1, canvas, kSystemDotColour);
+}
+
 GalaxyMap::GalaxyMap(const CSystem_List& systems, QImage& picture)
     : GalaxyMap(systems, picture, ownHighlight_)
 {
@@ -270,10 +276,7 @@ void GalaxyMap::MoveHighlight(int32_t from, int32_t to)
         PaintDot(column, row, 2, map, kMapBackgroundColour);
         PaintDot(column, row, 1, map, kSystemDotColour);
     }
-    const int32_t column = MapColumn(systems_.GetX(to));
-    const int32_t row = MapRow(systems_.GetY(to));
-    PaintDot(column, row, 2, map, kHighlightColour);
-    PaintDot(column, row, 1, map, kSystemDotColour);
+    PaintHighlight(MapColumn(systems_.GetX(to)), MapRow(systems_.GetY(to)), map);
     highlighted_ = to;
     if (levelOneAside_)
         Show();
@@ -432,8 +435,7 @@ void GalaxyMap::DrawView()
     DrawDots();
     if (highlighted_ != -1 && highlighted_ < systems_.GetCount()) {
         const QPoint at = ScreenPoint(systems_.GetX(highlighted_), systems_.GetY(highlighted_));
-        PaintDot(at.x(), at.y(), 2, picture_, kHighlightColour);
-        PaintDot(at.x(), at.y(), 1, picture_, kSystemDotColour);
+        PaintHighlight(at.x(), at.y(), picture_);
     }
 }
 

@@ -20,6 +20,9 @@ inline constexpr int32_t kHighlightColour = 4444444;
 void PaintPixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1, QImage& canvas, int32_t colour);
 // The 2r x 2r square whose bottom-right inner corner is (cx, cy).
 void PaintDot(int32_t cx, int32_t cy, int32_t r, QImage& canvas, int32_t colour);
+// A highlighted system's dot: the green square around the red dot whose
+// bottom-right inner corner is (cx, cy).
+void PaintHighlight(int32_t cx, int32_t cy, QImage& canvas);
 
 // Galaxy coordinates run from -kGalaxyReach to kGalaxyReach on both axes; the
 // map shows them at kGalaxyUnitsPerPixel to a pixel on a kMapSize square

@@ -11,7 +11,6 @@
 #include "app/StartupSettings.h"
 #include "app/UpdateProgress.h"
 #include "common/DurableFile.h"
-#include "find/FindForm.h"
 #include "platform/Application.h"
 #include "platform/Caption.h"
 #include "platform/CheckBox.h"
