@@ -388,18 +388,20 @@ private Q_SLOTS:
         const int32_t before = SoundPlayCount();
 
         KestraneRun::ClickMap(kOnOrigin.x(), kOnOrigin.y());
+        // The audio thread may already have played a little of the sound
+        // when this is read, so the whole sound can be a few bytes more.
         const int32_t whole = SoundBytesWaiting();
         QVERIFY(whole > 0);
         // Hit again once more than half of the first sound has played: a
         // restart brings the waiting bytes back to the whole sound; no new
         // sound leaves them below half, one queued behind the rest of the
-        // first takes them above the whole.
+        // first takes them to about one and a half times the whole.
         QTRY_VERIFY_WITH_TIMEOUT(SoundBytesWaiting() < whole / 2, 10000);
         QVERIFY(SoundIsPlaying());
         KestraneRun::ClickMap(kOnOrigin.x(), kOnOrigin.y());
         QCOMPARE(SoundPlayCount() - before, 2);
         QVERIFY(SoundBytesWaiting() > whole / 2);
-        QVERIFY(SoundBytesWaiting() <= whole);
+        QVERIFY(SoundBytesWaiting() <= whole + whole / 4);
         QTRY_VERIFY_WITH_TIMEOUT(!SoundIsPlaying(), 10000);
         QCOMPARE(SoundPlayCount() - before, 2);
     }
