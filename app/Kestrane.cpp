@@ -1,8 +1,10 @@
 #include "app/essai3.h"
 
 #include "app/Globals.h"
+#include "common/FolderLock.h"
 #include "find/FindForm.h"
 #include "platform/Application.h"
+#include "platform/FolderPeer.h"
 #include "settings/Unit1.h"
 #include "settings/Unit3.h"
 #include "store/Catalogue.h"
@@ -10,12 +12,39 @@
 #include "travel/myTrabelForm.h"
 #include "viewer/Unit2.h"
 
+#include <QDir>
 #include <QIcon>
 #include <QKeySequence>
 #include <QShortcut>
 
+#include <cstdio>
 #include <memory>
 #include <utility>
+
+namespace {
+
+// Another copy holds the working folder: it is asked to come to the front,
+// and where it cannot be, the player is told which process holds the folder.
+// Nothing in the folder is touched.
+int AnswerSecondStart(int argc, char** argv, const FolderLock& lock)
+{
+    platform::Application application(argc, argv);
+    application.SetTitle(QStringLiteral("Kestrane"));
+    if (platform::FolderPeer::AskToRaise(QDir::currentPath()))
+        return 0;
+    QString holder = QStringLiteral("another process");
+    if (lock.Holder() > 0)
+        holder = QStringLiteral("process ") + QString::number(lock.Holder());
+    const QString message = QStringLiteral("The working folder %1 is in use by %2, another Kestrane. Close "
+                                           "it first, or start this one in another folder")
+                                .arg(QDir::toNativeSeparators(QDir::currentPath()), holder);
+    std::fprintf(stderr, "kestrane: %s.\n", qPrintable(message));
+    std::fflush(stderr);
+    platform::ReportException(message);
+    return 1;
+}
+
+} // namespace
 
 void CreateKestraneWindows(platform::Application& application, Catalogue& catalogue)
 {
@@ -35,15 +64,27 @@ void CreateKestraneWindows(platform::Application& application, Catalogue& catalo
 
 int RunKestrane(int argc, char** argv)
 {
+    // One program a working folder, taken before anything in it is read. A
+    // folder where no lock can be made (read-only, say) is used without one.
+    auto lock = std::make_unique<FolderLock>("kestrane.lock");
+    if (lock->HeldByOther())
+        return AnswerSecondStart(argc, argv, *lock);
     // The catalogue files are read while Qt and the windows start.
     auto reading = std::make_unique<CatalogueRead>();
     // Made before the application, so that it outlasts every window.
     Catalogue catalogue;
+    catalogue.HoldFolder(std::move(lock));
     platform::Application application(argc, argv);
     try {
         application.SetTitle(QStringLiteral("Kestrane"));
         application.setWindowIcon(QIcon(ProductPicture()));
         CreateKestraneWindows(application, catalogue);
+        // A second start on this folder brings the main window to the front.
+        const platform::FolderPeer peer(QDir::currentPath(), [] {
+            Form1->showNormal();
+            Form1->raise();
+            Form1->activateWindow();
+        });
         Form1->TakeStartedRead(std::move(reading));
         Form1->LoadCatalogue(0);
         application.Run();

@@ -118,8 +118,7 @@ void TForm1::FormCreate()
     ui_->Memo1->clear();
 
     // Files a killed or crashed run was still writing are of no use to anyone.
-    for (const char* file : {"systems.dat", "planets.dat", "config.conf"})
-        RemoveLeftovers(file);
+    catalogue_.RemoveLeftovers();
 
     Config = &catalogue_.Config();
     Config->Clear();
@@ -141,10 +140,10 @@ void TForm1::LoadCatalogue(int32_t mode)
     if (mode == 0) {
         catalogue_.Load();
         // The window shows as soon as the systems are in; the planets of a
-        // started reading, often the bigger file, are taken once it has been
-        // painted.
+        // started reading, often the bigger file, are read beside the event
+        // loop once it has been painted.
         if (catalogue_.PlanetsPending())
-            AfterFirstPaint(this, [this] { catalogue_.TakeStartedPlanets(); });
+            AfterFirstPaint(this, [this] { catalogue_.LoadPlanetsBeside(); });
         return;
     }
     if (catalogue_.Updating())

@@ -136,6 +136,7 @@ class Application;
 // showing catalogue, which must outlive them.
 void CreateKestraneWindows(platform::Application& application, Catalogue& catalogue);
 
-// The entry routine: creates the windows, loads the catalogue and runs the
-// message loop. Returns 0 in every case.
+// The entry routine: takes the working folder, creates the windows, loads the
+// catalogue and runs the message loop. Returns 0, or 1 when another copy
+// holds the folder and could not be brought to the front.
 int RunKestrane(int argc, char** argv);

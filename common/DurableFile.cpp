@@ -514,7 +514,7 @@ bool FileSnapshot::Restore()
     return true;
 }
 
-void RemoveLeftovers(const char* path)
+void RemoveLeftovers(const char* path, const timespec& takenAt)
 {
     if (path == nullptr || *path == '\0')
         return;
@@ -526,10 +526,15 @@ void RemoveLeftovers(const char* path)
         return;
     while (const dirent* entry = ::readdir(listing)) {
         const pid_t owner = LeftoverOwner(entry->d_name, base);
-        // A process that still runs may still be saving.
-        if (owner <= 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH)
+        if (owner <= 0 || owner == ::getpid())
             continue;
-        ::unlinkat(dirfd(listing), entry->d_name, 0);
+        struct stat seen = {};
+        if (::fstatat(dirfd(listing), entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const bool older = seen.st_mtim.tv_sec < takenAt.tv_sec ||
+                           (seen.st_mtim.tv_sec == takenAt.tv_sec && seen.st_mtim.tv_nsec < takenAt.tv_nsec);
+        if (older)
+            ::unlinkat(dirfd(listing), entry->d_name, 0);
     }
     ::closedir(listing);
 }

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <ctime>
 #include <string>
 
 // What a save does when the file's folder takes no new file (no write
@@ -119,5 +120,9 @@ private:
 
 // Removes what saves and snapshots of path left beside it when their process
 // ended without cleaning up (a kill, a power cut): only names of their own
-// pattern, and only those whose process is gone.
-void RemoveLeftovers(const char* path);
+// pattern, of another process, last written before takenAt. Call it only
+// while holding the working folder's lock (FolderLock), taken at takenAt: no
+// other program then writes there, so what is older is an earlier run's.
+// Whether a process number is still in use proves nothing here: across
+// process namespaces, or machines sharing a folder, it may be another's.
+void RemoveLeftovers(const char* path, const timespec& takenAt);

@@ -82,6 +82,10 @@ TFindForm::TFindForm(Catalogue& catalogue, FindTarget& target)
     connect(find, &QShortcut::activated, this, &TFindForm::Open);
     connect(&catalogue_, &Catalogue::aboutToReload, this, &TFindForm::ForgetCatalogue);
     connect(&catalogue_, &Catalogue::loaded, this, &TFindForm::CatalogueLoaded);
+    connect(&catalogue_, &Catalogue::searchReady, this, [this] {
+        if (isVisible())
+            Search();
+    });
 }
 
 TFindForm::~TFindForm() = default;
@@ -151,7 +155,15 @@ void TFindForm::Search()
     const QString text = ui_->FindText->text();
     if (!loading_ && isVisible())
         catalogue_.IndexForSearch();
-    search_.Find(loading_ ? std::string() : SearchBytes(text));
+    // Until the planets are in and indexed, the window says what it waits
+    // for, and searches as soon as it can.
+    const bool ready = !loading_ && catalogue_.SearchReady();
+    const bool waiting = isVisible() && !ready && (catalogue_.PlanetsPending() || !loading_);
+    if (waiting)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    search_.Find(ready ? SearchBytes(text) : std::string());
 
     const int32_t count = search_.MatchCount();
     const int32_t listed = std::min(count, kListedResults);
@@ -160,7 +172,10 @@ void TFindForm::Search()
     if (count > 0)
         ui_->FindResults->Select(0);
     QString caption;
-    if (!text.trimmed().isEmpty()) {
+    if (waiting)
+        caption = catalogue_.PlanetsPending() ? QStringLiteral("loading planets...")
+                                              : QStringLiteral("indexing...");
+    else if (!text.trimmed().isEmpty()) {
         if (count == 0)
             caption = QStringLiteral("No system found");
         else if (count == 1)

@@ -238,6 +238,8 @@ struct SystemSearch::LetterAnswer
 
 SystemSearch::SystemSearch() = default;
 SystemSearch::~SystemSearch() = default;
+SystemSearch::SystemSearch(SystemSearch&&) noexcept = default;
+SystemSearch& SystemSearch::operator=(SystemSearch&&) noexcept = default;
 
 void SystemSearch::Clear()
 {

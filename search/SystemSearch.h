@@ -48,6 +48,9 @@ public:
     ~SystemSearch();
     SystemSearch(const SystemSearch&) = delete;
     SystemSearch& operator=(const SystemSearch&) = delete;
+    // An index built elsewhere (on another thread, say) is moved in whole.
+    SystemSearch(SystemSearch&&) noexcept;
+    SystemSearch& operator=(SystemSearch&&) noexcept;
 
     // Indexes the catalogue. The lists must stay as they are until the next
     // Build or Clear: results are positions in systems, and the names shown

@@ -1,5 +1,7 @@
 #include "store/Catalogue.h"
 
+#include "common/DurableFile.h"
+#include "common/FolderLock.h"
 #include "common/RunInTwo.h"
 #include "store/CatalogueRead.h"
 
@@ -41,8 +43,57 @@ Catalogue::~Catalogue()
 
 void Catalogue::IndexForSearch()
 {
-    if (whole_ && !search_.IsBuilt())
+    if (!whole_ || search_.IsBuilt() || indexing_.joinable())
+        return;
+    if (systems_.GetCount() + static_cast<int64_t>(planets_.GetCount()) < indexBesideFrom_) {
         search_.Build(systems_, planets_);
+        Q_EMIT searchReady();
+        return;
+    }
+    // The lists only change after StopIndexing, so the thread may read them
+    // while the windows do.
+    const uint64_t round = ++indexRound_;
+    indexing_ = StartThread([this, round] {
+        builtSearch_.Build(systems_, planets_);
+        QMetaObject::invokeMethod(
+            this, [this, round] { SearchBuilt(round); }, Qt::QueuedConnection);
+    });
+    if (!indexing_.joinable()) {
+        search_.Build(systems_, planets_);
+        Q_EMIT searchReady();
+    }
+}
+
+void Catalogue::SearchBuilt(uint64_t round)
+{
+    if (round != indexRound_ || !indexing_.joinable())
+        return;
+    indexing_.join();
+    search_ = std::move(builtSearch_);
+    builtSearch_.Clear();
+    Q_EMIT searchReady();
+}
+
+void Catalogue::StopIndexing()
+{
+    if (!indexing_.joinable())
+        return;
+    indexing_.join();
+    builtSearch_.Clear();
+    ++indexRound_;
+}
+
+void Catalogue::HoldFolder(std::unique_ptr<FolderLock> lock)
+{
+    folderLock_ = std::move(lock);
+}
+
+void Catalogue::RemoveLeftovers()
+{
+    if (folderLock_ == nullptr || !folderLock_->Held())
+        return;
+    for (const char* file : {"systems.dat", "planets.dat", "config.conf"})
+        ::RemoveLeftovers(file, folderLock_->TakenAt());
 }
 
 void Catalogue::TakeStartedRead(std::unique_ptr<CatalogueRead> reading)
@@ -52,6 +103,7 @@ void Catalogue::TakeStartedRead(std::unique_ptr<CatalogueRead> reading)
 
 void Catalogue::ForgetSystems()
 {
+    StopIndexing();
     whole_ = false;
     Q_EMIT aboutToReload();
     search_.Clear();
@@ -60,6 +112,7 @@ void Catalogue::ForgetSystems()
 
 void Catalogue::ForgetPlanets()
 {
+    StopIndexing();
     Q_EMIT planetsAboutToReload();
     planets_.Clear();
 }
@@ -75,6 +128,7 @@ void Catalogue::PlanetsIn()
 {
     whole_ = true;
     Q_EMIT loaded();
+    IndexForSearch();
 }
 
 void Catalogue::Load()
@@ -99,12 +153,40 @@ void Catalogue::Load()
         PlanetsIn();
 }
 
+void Catalogue::LoadPlanetsBeside()
+{
+    if (!startedPlanets_ || planetsReading_.joinable())
+        return;
+    CatalogueRead* reading = startedPlanets_.get();
+    const uint64_t round = ++planetsRound_;
+    planetsReading_ = StartThread([this, reading, round] {
+        reading->TakePlanets(loadingPlanets_);
+        QMetaObject::invokeMethod(
+            this, [this, round] { StartedPlanetsRead(round); }, Qt::QueuedConnection);
+    });
+    if (!planetsReading_.joinable())
+        TakeStartedPlanets();
+}
+
+void Catalogue::StartedPlanetsRead(uint64_t round)
+{
+    if (round == planetsRound_)
+        TakeStartedPlanets();
+}
+
 void Catalogue::TakeStartedPlanets()
 {
     if (!startedPlanets_)
         return;
-    startedPlanets_->TakePlanets(planets_);
+    if (planetsReading_.joinable()) {
+        planetsReading_.join();
+        planets_.Swap(loadingPlanets_);
+        loadingPlanets_.Clear();
+    } else {
+        startedPlanets_->TakePlanets(planets_);
+    }
     startedPlanets_.reset();
+    ++planetsRound_;
     PlanetsIn();
 }
 

@@ -9,11 +9,13 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
 
 class CatalogueRead;
+class FolderLock;
 
 // The program's catalogue: the systems and planets every window shows, the
 // Find index over them, config.conf, the reading that starts with the program
@@ -53,21 +55,42 @@ public:
     // each update, the time limits can be shortened (tests do).
     DownloadOptions& WebUpdateOptions() { return webUpdateOptions_; }
 
-    // The Find index over the lists, emptied at every reload; IndexForSearch
-    // builds it once the catalogue is whole (never while it loads).
+    // The Find index over the lists, emptied at every reload. Once the
+    // catalogue is whole it is built on a thread of its own, and moved in
+    // from the event loop: searchReady says when. A small catalogue is
+    // indexed at once, where a thread would cost more than it saves.
     SystemSearch& Search() { return search_; }
+    bool SearchReady() const { return search_.IsBuilt(); }
+    // Starts building the index, if the catalogue is whole and it is neither
+    // built nor being built.
     void IndexForSearch();
+    // Catalogues of fewer systems and planets than this are indexed at once.
+    void SetIndexBesideFrom(int64_t records) { indexBesideFrom_ = records; }
     bool IsWhole() const { return whole_; }
 
     // A reading of the local files started before the windows were made,
     // which the next Load takes instead of reading them again.
     void TakeStartedRead(std::unique_ptr<CatalogueRead> reading);
     // Reads both local files again. With a started reading, the systems are
-    // taken and the planets left to TakeStartedPlanets, so that the window
-    // need not wait for them; any later load or update takes them first.
+    // taken and the planets left to LoadPlanetsBeside or TakeStartedPlanets,
+    // so that the window need not wait for them; any later load or update
+    // takes them first.
     void Load();
     bool PlanetsPending() const { return startedPlanets_ != nullptr; }
+    // Reads the planets of a started reading on a thread of their own and
+    // takes them in from the event loop, where loaded says they are in; the
+    // windows go on answering meanwhile.
+    void LoadPlanetsBeside();
+    // Takes them in now, waiting for their reading if it is under way.
     void TakeStartedPlanets();
+
+    // The working folder's lock, held from the start for as long as the
+    // catalogue lives: no other program writes there meanwhile.
+    void HoldFolder(std::unique_ptr<FolderLock> lock);
+    // Removes what saves of the catalogue files and config.conf left behind
+    // in runs that ended without cleaning up; only under the lock, and only
+    // what is older than it.
+    void RemoveLeftovers();
 
     // Starts the web update and returns; updateFinished says when it is
     // over. Nothing happens while one runs.
@@ -81,6 +104,7 @@ Q_SIGNALS:
     void planetsAboutToReload();
     void systemsLoaded();
     void loaded();
+    void searchReady();
     void updateProgress(const QString& catalogue, qint64 received, qint64 total);
     void updateFinished(const CatalogueUpdateResult& result);
 
@@ -96,6 +120,10 @@ private:
     void RunBeside(std::function<void()> step, void (Catalogue::*next)());
     void SystemsDownloaded();
     void PlanetsDownloaded();
+    void StartedPlanetsRead(uint64_t round);
+    void SearchBuilt(uint64_t round);
+    // Waits for an index being built, and drops it: the lists are to change.
+    void StopIndexing();
 
     CSystem_List systems_;
     CPlanet_List planets_;
@@ -103,6 +131,7 @@ private:
     ConfFile config_;
     DownloadOptions webUpdateOptions_;
     bool whole_ = false;
+    std::unique_ptr<FolderLock> folderLock_;
     std::unique_ptr<CatalogueRead> startedRead_;
     // The started reading once its systems are in, until its planets are taken.
     std::unique_ptr<CatalogueRead> startedPlanets_;
@@ -113,6 +142,17 @@ private:
     std::unique_ptr<CatalogueUpdate> update_;
     CSystem_List incomingSystems_;
     CPlanet_List incomingPlanets_;
-    // Declared last: waited for before what it fills goes away.
+    // The planets a started reading hands over on its own thread, and the
+    // index built on another; each post back names its round, so that one
+    // overtaken by a reload is let go.
+    CPlanet_List loadingPlanets_;
+    uint64_t planetsRound_ = 0;
+    SystemSearch builtSearch_;
+    uint64_t indexRound_ = 0;
+    int64_t indexBesideFrom_ = 100000;
+
+    // Declared last: waited for before what they fill goes away.
     std::jthread worker_;
+    std::jthread planetsReading_;
+    std::jthread indexing_;
 };

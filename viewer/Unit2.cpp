@@ -34,7 +34,8 @@ void SetViewerSystemId(int32_t id)
 using platform::SetCaption;
 
 TForm2::TForm2(const Catalogue& catalogue)
-    : AllPlanets(catalogue.Planets()), systems_(catalogue.Systems()), ui_(std::make_unique<Ui::Form2>())
+    : AllPlanets(catalogue.Planets()), catalogue_(catalogue), systems_(catalogue.Systems()),
+      ui_(std::make_unique<Ui::Form2>())
 {
     ui_->setupUi(this);
     for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4})
@@ -52,6 +53,7 @@ TForm2::TForm2(const Catalogue& catalogue)
     connect(ui_->PlanetListDisp, &platform::ListBox::KeyUp, this, &TForm2::PlanetListDispKeyUp);
     // Whatever the viewer shows comes from planets about to go.
     connect(&catalogue, &Catalogue::planetsAboutToReload, this, &TForm2::ForgetCatalogue);
+    connect(&catalogue, &Catalogue::loaded, this, &TForm2::CatalogueLoaded);
 }
 
 TForm2::~TForm2() = default;
@@ -111,6 +113,15 @@ void TForm2::ForgetCatalogue()
     ui_->PlanetDescDisp->clear();
 }
 
+void TForm2::CatalogueLoaded()
+{
+    if (cursor().shape() != Qt::BusyCursor)
+        return;
+    unsetCursor();
+    if (isVisible())
+        ShowSystemPlanets();
+}
+
 void TForm2::ShowSystemPlanets()
 {
     SystemPlanets.Clear();
@@ -145,6 +156,14 @@ void TForm2::ShowSystemPlanets()
     }
 
     const int32_t count = SystemPlanets.GetCount();
+    if (catalogue_.PlanetsPending()) {
+        // The planets are still being read: the viewer says so, and lists
+        // them as soon as they are in.
+        setCursor(Qt::BusyCursor);
+        SetCaption(ui_->NbPlanetDisp, QStringLiteral("loading planets..."));
+        repaint();
+        return;
+    }
     SetCaption(ui_->NbPlanetDisp, QStringLiteral("Found ") + platform::DecimalCaption(count) +
                                       (count < 2 ? QStringLiteral(" planet.") : QStringLiteral(" planets.")));
 

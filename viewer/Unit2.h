@@ -49,6 +49,9 @@ public:
     // Hides the window and forgets its system and description: the planets
     // are about to be loaded again.
     void ForgetCatalogue();
+    // The planets read beside the event loop are in: a viewer waiting for
+    // them lists them now.
+    void CatalogueLoaded();
 
     // Every planet of the catalogue, in catalogue order, as the catalogue
     // holds it.
@@ -57,6 +60,7 @@ public:
 private:
     // The catalogue's planets, under their established name.
     const CPlanet_List& AllPlanets;
+    const Catalogue& catalogue_;
     const CSystem_List& systems_;
     std::unique_ptr<Ui::Form2> ui_;
 };

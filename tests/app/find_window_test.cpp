@@ -381,6 +381,32 @@ private Q_SLOTS:
         QCOMPARE(ShownMap(), atLevelOne);
     }
 
+    void aSearchWaitsVisiblyForThePlanetsAndTheIndexThenAnswers()
+    {
+        KestraneRun run(KestraneRun::AsTheProgram{}, kSystems, kPlanets);
+        // Indexed beside the event loop, as a big catalogue is.
+        run.TheCatalogue().SetIndexBesideFrom(0);
+        // The main window not painted yet, its planets are still to be read.
+        FindForm->Open();
+        QVERIFY(QTest::qWaitForWindowExposed(FindForm));
+        QTest::keyClicks(FindText(), QStringLiteral("alpha"));
+        QCOMPARE(FindCount(), QStringLiteral("loading planets..."));
+        QCOMPARE(FindForm->cursor().shape(), Qt::BusyCursor);
+        QCOMPARE(FindResults()->count(), 0);
+
+        Form1->show();
+        QTRY_COMPARE(FindCount(), QStringLiteral("3 systems found"));
+        QCOMPARE(ResultLines(),
+                 QStringList({QStringLiteral("Alpha (-200 , 200)"), QStringLiteral("Alphard (200 , 200)"),
+                              QStringLiteral("Gamma (200 , -200) \u2014 planet Gamma Alphanus")}));
+        QCOMPARE(FindForm->cursor().shape(), Qt::ArrowCursor);
+
+        // A reload while the index is being built waits for it, then builds anew.
+        testsupport::WriteFile(QStringLiteral("systems.dat"), kSystems + "6|10|10|Alphanova||");
+        Form1->LoadCatalogue(0);
+        QTRY_COMPARE(FindCount(), QStringLiteral("4 systems found"));
+    }
+
     void anOpenWindowSearchesAReloadedCatalogueAtOnce()
     {
         KestraneRun run(kSystems, kPlanets);

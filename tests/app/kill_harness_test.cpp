@@ -9,6 +9,7 @@
 
 #include "app/Globals.h"
 #include "app/essai3.h"
+#include "common/FolderLock.h"
 #include "store/Catalogue.h"
 #include "catalogue/CPlanet.h"
 #include "catalogue/CSystem.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -91,6 +93,8 @@ public:
         testsupport::MessageBoxAnswerer answerer;
         auto* app = static_cast<platform::Application*>(qApp);
         static Catalogue catalogue;
+        // As the program does: the folder is locked before anything is read.
+        catalogue.HoldFolder(std::make_unique<FolderLock>("kestrane.lock"));
         CreateKestraneWindows(*app, catalogue);
         Form1->LoadCatalogue(0);
         Form1->show();
@@ -236,7 +240,8 @@ private:
 
     static QStringList ExpectedListing()
     {
-        return {QStringLiteral("config.conf"), QStringLiteral("planets.dat"), QStringLiteral("systems.dat")};
+        return {QStringLiteral("config.conf"), QStringLiteral("kestrane.lock"), QStringLiteral("planets.dat"),
+                QStringLiteral("systems.dat")};
     }
 
     // Starts the program for role in the working folder. With a delay, kills

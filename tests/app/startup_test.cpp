@@ -302,9 +302,19 @@ private Q_SLOTS:
         QCOMPARE(Form1->Systems.GetCount(), 2);
         QCOMPARE(Form1->Systems.GetName(0), "Far");
         QCOMPARE(Form2->Planets().GetCount(), 0);
+        // The viewer asked for a system's planets meanwhile says it waits.
+        Form2->ShowSystem(1);
+        const auto planetCount = [] {
+            return testsupport::Control<QLabel>(Form2, QStringLiteral("NbPlanetDisp"))->text();
+        };
+        QCOMPARE(planetCount(), QStringLiteral("loading planets..."));
+        QCOMPARE(Form2->cursor().shape(), Qt::BusyCursor);
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
         QTRY_COMPARE(Form2->Planets().GetCount(), 2);
+        QTRY_COMPARE(planetCount(), QStringLiteral("Found 1 planet."));
+        QCOMPARE(Form2->cursor().shape(), Qt::ArrowCursor);
+        Form2->Hide();
         QCOMPARE(Form2->Planets().GetName(1), "Ice");
 
         // Taken before the paint, by a load of its own.

@@ -1,3 +1,4 @@
+#include "common/FolderLock.h"
 #include "common/IntToDecimal.h"
 #include "common/ReadNumber.h"
 #include "common/RunInTwo.h"
@@ -5,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -174,4 +180,36 @@ TEST(RunInTwo, HandsWhatEitherPartThrowsToTheCallerOnceBothAreDone)
             << "part " << failing;
         EXPECT_EQ(done.load(), 1) << "part " << failing;
     }
+}
+
+TEST(FolderLock, IsHeldByOneAtATimeAndNamesItsHolder)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kestrane-lock-" + std::to_string(::getpid()));
+    std::filesystem::create_directory(folder);
+    const std::string path = (folder / "kestrane.lock").string();
+    {
+        const FolderLock first(path.c_str());
+        ASSERT_TRUE(first.Held());
+        EXPECT_EQ(first.Holder(), static_cast<long>(::getpid()));
+        std::ifstream written(path);
+        std::string line;
+        EXPECT_TRUE(std::getline(written, line));
+        EXPECT_EQ(line, std::to_string(::getpid()));
+
+        // A lock is held by an open file, so a second one fails even here.
+        const FolderLock second(path.c_str());
+        EXPECT_FALSE(second.Held());
+        EXPECT_TRUE(second.HeldByOther());
+        EXPECT_EQ(second.Holder(), static_cast<long>(::getpid()));
+    }
+    // Let go with its holder.
+    const FolderLock again(path.c_str());
+    EXPECT_TRUE(again.Held());
+
+    const FolderLock nowhere((folder / "missing" / "kestrane.lock").string().c_str());
+    EXPECT_FALSE(nowhere.Held());
+    EXPECT_FALSE(nowhere.HeldByOther());
+    EXPECT_EQ(nowhere.Error(), ENOENT);
+    std::filesystem::remove_all(folder);
 }

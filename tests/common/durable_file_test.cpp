@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <fcntl.h>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -393,28 +395,30 @@ TEST_F(DurableFileTest, ASnapshotPutsBackExactlyWhatWasThereAndLeavesNothing)
     }
 }
 
-TEST_F(DurableFileTest, LeftoversOfProcessesThatAreGoneAreRemoved)
+TEST_F(DurableFileTest, LeftoversFromBeforeTheLockAreRemoved)
 {
-    const pid_t child = ::fork();
-    if (child == 0)
-        _exit(0);
-    ASSERT_GT(child, 0);
-    ::waitpid(child, nullptr, 0);
-    const std::string gone = std::to_string(child);
-    const std::string alive = std::to_string(::getppid());
+    // Another process's number, alive or not: under the lock only the age counts.
+    const std::string other = std::to_string(::getppid());
+    const std::string mine = std::to_string(::getpid());
     Write("file.dat", kOld);
     for (const std::string& name : std::vector<std::string>{
-             ".file.dat." + gone + "-3.tmp", ".file.dat." + gone + "-0.kept", ".file.dat." + alive + "-1.tmp",
-             ".file.dat." + alive + "-2.kept", ".file.dat.kept-AbC123", ".other.dat." + gone + "-1.tmp",
-             ".file.dat." + gone + "-1.tmp.mine", "file.dat." + gone + "-1.tmp"})
+             ".file.dat." + other + "-3.tmp", ".file.dat." + other + "-0.kept",
+             ".file.dat." + mine + "-1.tmp", ".file.dat.kept-AbC123", ".other.dat." + other + "-1.tmp",
+             ".file.dat." + other + "-1.tmp.mine", "file.dat." + other + "-1.tmp"})
         Write(name, "x");
+    timespec takenAt = {};
+    ::clock_gettime(CLOCK_REALTIME, &takenAt);
+    // Written after the lock was taken: not an earlier run's.
+    const timespec later[2] = {{takenAt.tv_sec + 5, 0}, {takenAt.tv_sec + 5, 0}};
+    Write(".file.dat." + other + "-4.tmp", "x");
+    ASSERT_EQ(::utimensat(AT_FDCWD, File(".file.dat." + other + "-4.tmp").c_str(), later, 0), 0);
 
-    RemoveLeftovers(File("file.dat").c_str());
+    RemoveLeftovers(File("file.dat").c_str(), takenAt);
 
     std::vector<std::string> expected = {
-        ".file.dat." + alive + "-1.tmp", ".file.dat." + alive + "-2.kept",    ".file.dat.kept-AbC123",
-        ".other.dat." + gone + "-1.tmp", ".file.dat." + gone + "-1.tmp.mine", "file.dat",
-        "file.dat." + gone + "-1.tmp"};
+        ".file.dat." + mine + "-1.tmp",   ".file.dat." + other + "-4.tmp",      ".file.dat.kept-AbC123",
+        ".other.dat." + other + "-1.tmp", ".file.dat." + other + "-1.tmp.mine", "file.dat",
+        "file.dat." + other + "-1.tmp"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Listing(), expected);
 }
