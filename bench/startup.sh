@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual display (Xvfb) on generated catalogues
 # and prints, for each, the time from launch until its main window is visible,
-# the processor time it used by then and its peak resident memory.
+# the processor time it used by then and its peak resident memory; then
+# starts it again with a probe (bench/startup_probe.cpp) for the time until it
+# answers: the time to interactive (Down in the list answered within 50 ms,
+# and from then on every key and every turn of the event loop), the longest
+# stall of the event loop in the first six seconds after the window shows,
+# the 99th percentile of the keys' answers, and with --find the opening of
+# the Find window at 1.0 s and the answer to "a" typed at 1.6 s.
 #
-#   bench/startup.sh [--build DIR] [--program FILE] [--runs N] [--planets N] [SYSTEMS...]
+#   bench/startup.sh [--build DIR] [--program FILE] [--probe FILE] [--runs N]
+#                    [--planets N] [--numbered-planets] [--find] [SYSTEMS...]
 #
-# DIR is a configured build folder (default build/plain); kestrane and
-# make_catalogue are brought up to date in it. FILE starts another build of
-# the program instead, to compare two versions on the same catalogues.
+# DIR is a configured build folder (default build/plain); kestrane,
+# startup_probe and make_catalogue are brought up to date in it. FILE starts
+# another build of the program (and of the probe) instead, to compare two
+# versions on the same catalogues. --numbered-planets names the planets
+# "Planet <system>-<n>", sharing nothing with their systems' names.
 # SYSTEMS are the catalogue sizes to try (default: 0 100000 1000000), each
 # with N planets (default 0) and the sample's planet pictures. Every size is
 # started N times (default 3); the median of each figure is printed last.
@@ -25,6 +34,9 @@ while [ $# -gt 0 ]; do
     --program) program=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --planets) planets=$2; shift 2 ;;
+    --probe) probe=$2; shift 2 ;;
+    --numbered-planets) naming=--numbered-planets; shift ;;
+    --find) find=1; shift ;;
     --inside) inside=1; shift ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) sizes+=("$1"); shift ;;
@@ -34,16 +46,21 @@ done
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 program=${program:-$build/app/kestrane}
 case "$program" in /*) ;; *) program="$root/$program" ;; esac
+probe=${probe:-$build/bench/startup_probe}
+case "$probe" in /*) ;; *) probe="$root/$probe" ;; esac
+naming=${naming:-}
+find=${find:-0}
 
 if [ -z "${inside:-}" ]; then
-  cmake --build "$build" --target kestrane make_catalogue >/dev/null
+  cmake --build "$build" --target kestrane startup_probe make_catalogue >/dev/null
   # A private display, so that nothing shows on the desktop and no window
   # manager delays the mapping; its number is searched from a random start,
   # since other virtual displays may be starting at the same time. The
   # server must not reset when its last client leaves: a program started
   # during the reset cannot connect.
   exec xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1280x800x24 -nolisten tcp -noreset" \
-    "$0" --inside --build "$build" --program "$program" --runs "$runs" --planets "$planets" "${sizes[@]}"
+    "$0" --inside --build "$build" --program "$program" --probe "$probe" --runs "$runs" --planets "$planets" \
+    ${naming:+"$naming"} $([ "$find" = 1 ] && echo --find) "${sizes[@]}"
 fi
 
 # A program started before the server accepts connections fails with
@@ -116,29 +133,36 @@ measure() {
   echo "${shown:-failed} ${cpu:-failed} $peak"
 }
 
-printf '%-10s %12s %12s %12s %12s %14s\n' systems file_MB planets_MB shown_ms cpu_ms peak_rss_MiB
+# The probe's line (startup_probe.cpp): shown tti stall key_p99 find_open find_key peak.
+probe_run() {
+  (cd "$1" && KESTRANE_PROBE_START=$EPOCHREALTIME KESTRANE_PROBE_FIND=$find timeout 60 "$probe") 2>/dev/null |
+    tail -n 1
+}
+
+row='%-10s %9s %9s %9s %8s %8s %8s %8s %8s %9s %9s\n'
+printf "$row" systems file_MB planets_MB shown_ms cpu_ms peak_MiB tti_ms stall_ms key_p99 find_open find_key
 for size in "${sizes[@]}"; do
   folder="$work/galaxy-$size"
   mkdir -p "$folder"
-  "$build/tools/make_catalogue/make_catalogue" "$folder" "$size" "$planets" >/dev/null
+  "$build/tools/make_catalogue/make_catalogue" $naming "$folder" "$size" "$planets" >/dev/null
   cp -R "$root/sample/pics" "$root/sample/planetpics.dat" "$folder/"
   # The files just written are flushed first, so that their writing out does
   # not run beside the program being timed.
   sync
   file_mb=$(awk -v b="$(stat -c %s "$folder/systems.dat")" 'BEGIN { printf "%.1f", b / 1000000 }')
   planets_mb=$(awk -v b="$(stat -c %s "$folder/planets.dat")" 'BEGIN { printf "%.1f", b / 1000000 }')
-  times=()
-  cpus=()
-  peaks=()
+  times=() cpus=() peaks=() ttis=() stalls=() keys=() opens=() finds=()
   for _ in $(seq 1 "$runs"); do
     read -r shown cpu peak < <(measure "$folder")
-    times+=("$shown")
-    cpus+=("$cpu")
-    peaks+=("$peak")
-    printf '%-10s %12s %12s %12s %12s %14s\n' "$size" "$file_mb" "$planets_mb" "$shown" "$cpu" "$peak"
+    read -r _ tti stall key open found _ < <(probe_run "$folder")
+    times+=("$shown") cpus+=("$cpu") peaks+=("$peak") ttis+=("${tti:-failed}") stalls+=("${stall:-failed}")
+    keys+=("${key:-failed}") opens+=("${open:-failed}") finds+=("${found:-failed}")
+    printf "$row" "$size" "$file_mb" "$planets_mb" "$shown" "$cpu" "$peak" "${tti:-failed}" "${stall:-failed}" \
+      "${key:-failed}" "${open:-failed}" "${found:-failed}"
   done
-  printf '%-10s %12s %12s %12s %12s %14s   (median)\n' "$size" "$file_mb" "$planets_mb" \
-    "$(printf '%s\n' "${times[@]}" | median)" "$(printf '%s\n' "${cpus[@]}" | median)" \
-    "$(printf '%s\n' "${peaks[@]}" | median)"
+  med() { printf '%s\n' "$@" | median; }
+  printf "${row%\\n}   (median)\n" "$size" "$file_mb" "$planets_mb" "$(med "${times[@]}")" "$(med "${cpus[@]}")" \
+    "$(med "${peaks[@]}")" "$(med "${ttis[@]}")" "$(med "${stalls[@]}")" "$(med "${keys[@]}")" \
+    "$(med "${opens[@]}")" "$(med "${finds[@]}")"
   rm -rf "$folder"
 done

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -56,11 +57,19 @@ bool ReadCount(const char* text, long& count)
 
 int main(int argc, char** argv)
 {
+    // --numbered-planets names planets "Planet <system id>-<n>", sharing
+    // nothing with their systems' names, as some servers' catalogues do.
+    bool numberedPlanets = false;
+    if (argc > 1 && std::string_view(argv[1]) == "--numbered-planets") {
+        numberedPlanets = true;
+        --argc;
+        ++argv;
+    }
     long systemCount = 0;
     long planetCount = 0;
     if (argc < 3 || argc > 4 || !ReadCount(argv[2], systemCount) ||
         (argc == 4 && !ReadCount(argv[3], planetCount))) {
-        std::fprintf(stderr, "usage: make_catalogue FOLDER SYSTEMS [PLANETS]\n");
+        std::fprintf(stderr, "usage: make_catalogue [--numbered-planets] FOLDER SYSTEMS [PLANETS]\n");
         return 2;
     }
     const std::string folder = argv[1];
@@ -85,7 +94,10 @@ int main(int argc, char** argv)
         const auto system = static_cast<int32_t>(i % systemCount);
         const auto order = static_cast<std::size_t>(i / systemCount) % std::size(kNumerals);
         const int type = random.Below(8);
-        const std::string name = std::string(systems.GetName(system)) + " " + kNumerals[order];
+        const std::string name =
+            numberedPlanets
+                ? "Planet " + std::to_string(system + 1) + "-" + std::to_string(i / systemCount + 1)
+                : std::string(systems.GetName(system)) + " " + kNumerals[order];
         planets.Add(static_cast<int32_t>(i + 1), name.c_str(), kPlanetLines[type],
                     static_cast<int16_t>(random.Between(-10, 10)),
                     static_cast<int16_t>(random.Between(-10, 10)), system + 1, static_cast<int16_t>(type));
