@@ -19,7 +19,7 @@ function(kestrane_add_test)
   else()
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
   endif()
-  set(environment "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${KESTRANE_XDG_RUNTIME};SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set(environment "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${KESTRANE_XDG_RUNTIME};SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1")
   if(T_QT)
     # Qt's libraries keep no frame pointers: only the slow unwinder sees past
     # them to the Qt functions that the leak suppressions name.
