@@ -72,7 +72,8 @@ start_kestrane() {
 mkdir -m 700 "$work/runtime"
 start_kestrane
 folder="$work/home/.local/share/kestrane"
-if ! diff -r "$dest/share/kestrane/sample" "$folder"; then
+# Beside the seed only the lock and socket of the copy that ran.
+if ! diff -r -x kestrane.lock -x kestrane.socket "$dest/share/kestrane/sample" "$folder"; then
   echo "check-package: the working folder was not seeded with the sample" >&2
   exit 1
 fi

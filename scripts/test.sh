@@ -3,9 +3,11 @@
 # runs every test twice: a plain build with warnings as errors, and a build
 # under AddressSanitizer and UndefinedBehaviorSanitizer. The plain build is
 # also installed and packaged, and the result checked (scripts/check-package.sh).
-# Finally each fuzz target runs for a short while.
+# Then the tests that run threads are built and run again under
+# ThreadSanitizer. Finally each fuzz target runs for a short while.
 # Exits non-zero on the first failure.
 #   KESTRANE_FUZZ_SECONDS  seconds per fuzz target (default 20, 0 skips fuzzing)
+#   KESTRANE_TSAN          0 skips the ThreadSanitizer build (default 1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -32,6 +34,21 @@ run_suite plain
 echo "==> install and package check"
 bash scripts/check-package.sh "$root/build/plain"
 run_suite sanitize -DKESTRANE_SANITIZE=ON -DKESTRANE_BENCH=OFF -DKESTRANE_PORTABLE_SCAN=ON
+
+# The tests that start threads: the start-up reading and two-thread sort, the
+# map built beside the list's layout, the planets and the Find index read
+# beside the event loop, the web update, and the sound thread.
+threaded=(common_test catalogue_test search_test galaxy_map_test catalogue_update_test startup_test
+          find_window_test update_test)
+if [ "${KESTRANE_TSAN:-1}" != "0" ]; then
+  echo "==> thread sanitizer build"
+  tdir="$root/build/tsan"
+  cmake -S "$root" -B "$tdir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_WERROR=ON \
+    -DKESTRANE_TSAN=ON -DKESTRANE_BENCH=OFF
+  cmake --build "$tdir" -j "$jobs" --target "${threaded[@]}"
+  echo "==> thread sanitizer tests"
+  ctest --test-dir "$tdir" --output-on-failure -j "$jobs" -R "^($(IFS='|'; echo "${threaded[*]}"))\$"
+fi
 
 if [ "$fuzz_seconds" != "0" ]; then
   echo "==> fuzz build"
