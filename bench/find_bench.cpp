@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <limits>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -278,13 +279,19 @@ int main(int argc, char** argv)
         return 1;
     }
     WritePlanetPictures();
-    const std::string make = std::string(KESTRANE_MAKE_CATALOGUE) + " . " + std::to_string(kSystems) + " " +
-                             std::to_string(kPlanets) + " > /dev/null";
+    // KESTRANE_BENCH_NUMBERED_PLANETS=1: planets named "Planet <system>-<n>",
+    // sharing nothing with their systems' names.
+    const bool numbered = qEnvironmentVariableIntValue("KESTRANE_BENCH_NUMBERED_PLANETS") == 1;
+    const std::string make = std::string(KESTRANE_MAKE_CATALOGUE) + (numbered ? " --numbered-planets" : "") +
+                             " . " + std::to_string(kSystems) + " " + std::to_string(kPlanets) + " > /dev/null";
     if (std::system(make.c_str()) != 0) {
         std::fprintf(stderr, "make_catalogue failed\n");
         return 1;
     }
 
+    // The index is built on this thread, so that its building is timed and
+    // the keystrokes meet it whole.
+    TheCatalogue().SetIndexBesideFrom(std::numeric_limits<int64_t>::max());
     CreateKestraneWindows(application, TheCatalogue());
     Form1->LoadCatalogue(0);
     Form1->Show();
@@ -293,6 +300,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the generated galaxy is not as expected\n");
         return 1;
     }
+    // The window opening below builds the index again, as the first Find
+    // did when the index was built on demand, so that its memory is seen.
+    TheCatalogue().Search().Clear();
     residentBeforeFind = ResidentBytes();
     const auto start = std::chrono::steady_clock::now();
     FindForm->Open();
