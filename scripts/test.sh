@@ -7,6 +7,7 @@
 # ThreadSanitizer. Finally each fuzz target runs for a short while.
 # Exits non-zero on the first failure.
 #   KESTRANE_FUZZ_SECONDS  seconds per fuzz target (default 20, 0 skips fuzzing)
+#   KESTRANE_ASAN          0 skips the AddressSanitizer build (default 1)
 #   KESTRANE_TSAN          0 skips the ThreadSanitizer build (default 1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,7 +34,9 @@ bash scripts/format.sh --check
 run_suite plain
 echo "==> install and package check"
 bash scripts/check-package.sh "$root/build/plain"
-run_suite sanitize -DKESTRANE_SANITIZE=ON -DKESTRANE_BENCH=OFF -DKESTRANE_PORTABLE_SCAN=ON
+if [ "${KESTRANE_ASAN:-1}" != "0" ]; then
+  run_suite sanitize -DKESTRANE_SANITIZE=ON -DKESTRANE_BENCH=OFF -DKESTRANE_PORTABLE_SCAN=ON
+fi
 
 # The tests that start threads: the start-up reading and two-thread sort, the
 # map built beside the list's layout, the planets and the Find index read
