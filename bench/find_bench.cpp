@@ -283,7 +283,8 @@ int main(int argc, char** argv)
     // sharing nothing with their systems' names.
     const bool numbered = qEnvironmentVariableIntValue("KESTRANE_BENCH_NUMBERED_PLANETS") == 1;
     const std::string make = std::string(KESTRANE_MAKE_CATALOGUE) + (numbered ? " --numbered-planets" : "") +
-                             " . " + std::to_string(kSystems) + " " + std::to_string(kPlanets) + " > /dev/null";
+                             " . " + std::to_string(kSystems) + " " + std::to_string(kPlanets) +
+                             " > /dev/null";
     if (std::system(make.c_str()) != 0) {
         std::fprintf(stderr, "make_catalogue failed\n");
         return 1;

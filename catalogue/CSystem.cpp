@@ -194,7 +194,19 @@ void SharedLoad::Help()
     State& state = *state_;
     if (state.fd < 0 || std::thread::hardware_concurrency() < 2)
         return;
-    const int64_t start = state.end.Split(kSystemLayout, state.fd, state.size, kLeastToShare);
+    ReadRest(state.end.Split(kSystemLayout, state.fd, state.size, kLeastToShare));
+}
+
+void SharedLoad::HelpFrom(uint64_t start)
+{
+    State& state = *state_;
+    if (state.fd >= 0)
+        ReadRest(state.end.SplitAt(start, state.size));
+}
+
+void SharedLoad::ReadRest(int64_t start)
+{
+    State& state = *state_;
     if (start < 0)
         return;
     const ReadEnd end = ReadCataloguePart(

@@ -144,10 +144,16 @@ public:
     // Called from another thread than the load's; returns at once when there
     // is nothing to share.
     void Help();
+    // Help, with the second part starting at the "|" at offset start instead
+    // of where the guess would put it, whatever the file's size: any guess
+    // must give the records of a plain load, and tests try each.
+    void HelpFrom(uint64_t start);
 
 private:
     friend class CSystem_List;
     struct State;
+
+    void ReadRest(int64_t start);
 
     std::unique_ptr<State> state_;
 };

@@ -129,6 +129,17 @@ public:
     // left, and only once; returns the new end, or -1.
     template <FieldKind... Kinds>
     int64_t Split(FieldLayout<Kinds...> layout, int fd, uint64_t size, uint64_t least);
+    // Moves the end back to start, a "|" of the file, as Split would had it
+    // guessed start, whatever is left; returns start, or -1 when the reader
+    // is there already or the end has moved.
+    int64_t SplitAt(uint64_t start, uint64_t size)
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (closed || end != FilePart::kToTheEnd || start <= readTo || start >= size)
+            return -1;
+        end = start;
+        return static_cast<int64_t>(start);
+    }
     // No later Split moves the end; returns whether one did before.
     bool Close()
     {

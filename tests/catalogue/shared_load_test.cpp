@@ -138,3 +138,39 @@ TEST(SharedLoad, ReadsSmallAndMissingFilesAsAPlainLoad)
         EXPECT_EQ(RecordsOf(list), RecordsOf(plain)) << name;
     }
 }
+
+TEST(SharedLoad, GivesThePlainLoadsRecordsWhereverTheSecondPartStarts)
+{
+    // Small files that mislead a guessed record start, each split at every
+    // "|" in turn: the second part may start at a record, or inside one.
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"plain records", "|1|10|20|Alpha|First|2|-5|7|Beta|Second|3|0|0|Gamma||"},
+        {"names and descriptions of digits", "|1|1|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20|"},
+        {"empty and one-letter texts", "|1|0|0|A||2|0|0|||3|0|0|C|d|4|0|0|||"},
+        {"a byte 26 before the middle", std::string("|1|0|0|A|x\x1ay|2|0|0|B|d|3|0|0|C|e|")},
+        {"a byte 26 after the middle", std::string("|1|0|0|A|d|2|0|0|B|e|3|0|0|C|x\x1ay|")},
+        {"a field that is no number first", "|1|0|zz|A|d|2|0|0|B|e|3|0|0|C|f|"},
+        {"a field that is no number last", "|1|0|0|A|d|2|0|0|B|e|3|0|zz|C|f|"},
+        {"a name too long in the middle", "|1|0|0|A|d|2|0|0|" + std::string(60, 'n') + "|e|3|0|0|C|f|"},
+        {"line ends on disk", "|1|0|0|A|two\r\nlines|2|0|0|B\r|e\n|3|0|0|C|f|"},
+        {"a last record cut short", "|1|0|0|A|d|2|0|0|B|e|3|0|0|C"},
+    };
+    TempFolder folder;
+    for (const auto& sample : cases) {
+        const std::string file = folder.Write("systems.dat", sample.bytes);
+        CSystem_List plain;
+        plain.Load(file.c_str());
+        for (std::size_t bar = sample.bytes.find('|', 1); bar != std::string::npos;
+             bar = sample.bytes.find('|', bar + 1)) {
+            SharedLoad load(file.c_str());
+            load.HelpFrom(bar);
+            CSystem_List shared;
+            shared.Load(load);
+            ASSERT_EQ(RecordsOf(shared), RecordsOf(plain)) << sample.what << ", split at " << bar;
+        }
+    }
+}
