@@ -63,11 +63,6 @@ int32_t DotSide(int32_t level)
     return level >= 16 ? 5 : level >= 4 ? 3 : 2;
 }
 
-QRect DotBox(int32_t cx, int32_t cy, int32_t side)
-{
-    return QRect(cx - side / 2, cy - side / 2, side, side);
-}
-
 GalaxyMap::GalaxyMap(const CSystem_List& systems, QImage& picture)
     : GalaxyMap(systems, picture, ownHighlight_)
 {
@@ -82,6 +77,8 @@ GalaxyMap::GalaxyMap(const CSystem_List& systems, QImage& picture, int32_t& high
 void GalaxyMap::Build()
 {
     overview_ = QImage();
+    if (labels_)
+        labels_->Forget();
     LevelOne() = DrawLevelOne();
     highlighted_ = -1;
     BuildHitIndex();
@@ -107,6 +104,8 @@ void GalaxyMap::BuildWhile(const std::function<void()>& meanwhile)
     });
     LevelOne() = std::move(drawn);
     overview_ = QImage();
+    if (labels_)
+        labels_->Forget();
     highlighted_ = -1;
     Show();
 }
@@ -462,9 +461,10 @@ void GalaxyMap::DrawView()
         const QPoint at = ScreenPoint(systems_.GetX(highlighted_), systems_.GetY(highlighted_));
         PaintHighlight(at.x(), at.y(), picture_, side);
     }
+    DrawOverview();
+    // The names go where the picture is still bare.
     PlaceLabels();
     labels_->Paint(systems_, picture_);
-    DrawOverview();
 }
 
 bool GalaxyMap::FindMatchAt(int32_t u, int32_t v) const
@@ -473,40 +473,29 @@ bool GalaxyMap::FindMatchAt(int32_t u, int32_t v) const
     return (findPoints_[bit / 64] >> (bit % 64) & 1U) != 0;
 }
 
-void GalaxyMap::CollectDots()
+GalaxyMap::PointRange GalaxyMap::PointsInView() const
 {
     // The dot of the point u = x + 500, v = y + 500 has its corner at column
     // u * zoom / 2 - originX_ and row (kMapSize - v / 2) * zoom - originY_;
     // it shows while its box, side / 2 up and left of the corner, reaches
-    // the picture. Only the points in view are visited.
-    dots_.clear();
+    // the picture.
     const int32_t side = DotSide();
     const int32_t step = zoom_ / kGalaxyUnitsPerPixel;
     const int32_t top = kMapSize * zoom_;
     const int32_t first = side / 2 - side + 1;
     const int32_t last = kMapSize - 1 + side / 2;
-    const int32_t u0 = std::max(static_cast<int32_t>(CeilDiv(originX_ + first, step)), 0);
-    const int32_t u1 = std::min(static_cast<int32_t>(FloorDiv(originX_ + last, step)), kPoints - 1);
-    const int32_t v0 = std::max(static_cast<int32_t>(CeilDiv(top - originY_ - last, step)), 0);
-    const int32_t v1 = std::min(static_cast<int32_t>(FloorDiv(top - originY_ - first, step)), kPoints - 1);
-    const bool marked = !findPoints_.empty();
-    for (int32_t v = v0; v <= v1; ++v) {
-        const int32_t row = top - v * step - originY_;
-        const int32_t* const points = firstAtPoint_.data() + static_cast<size_t>(v) * kPoints;
-        for (int32_t u = u0; u <= u1; ++u) {
-            if (points[u] < 0)
-                continue;
-            const int32_t rank = marked && FindMatchAt(u, v) ? 2 : 3;
-            dots_.push_back({points[u], rank, DotBox(u * step - originX_, row, side)});
-        }
-    }
+    PointRange range;
+    range.u0 = std::max(static_cast<int32_t>(CeilDiv(originX_ + first, step)), 0);
+    range.u1 = std::min(static_cast<int32_t>(FloorDiv(originX_ + last, step)), kPoints - 1);
+    range.v0 = std::max(static_cast<int32_t>(CeilDiv(top - originY_ - last, step)), 0);
+    range.v1 = std::min(static_cast<int32_t>(FloorDiv(top - originY_ - first, step)), kPoints - 1);
+    return range;
 }
 
 void GalaxyMap::DrawDots()
 {
     const int32_t side = DotSide();
     if (!PointIndexCurrent()) {
-        dots_.clear();
         for (int32_t i = 0; i < systems_.GetCount(); ++i) {
             const QPoint at = ScreenPoint(systems_.GetX(i), systems_.GetY(i));
             const QRect box = DotBox(at.x(), at.y(), side);
@@ -516,15 +505,53 @@ void GalaxyMap::DrawDots()
     }
     // Every dot is the same red, so where dots overlap the picture is the
     // same whichever is drawn last: each occupied point in view is drawn
-    // once.
-    CollectDots();
+    // once, and the points off the view are never visited.
+    const PointRange range = PointsInView();
+    const int32_t step = zoom_ / kGalaxyUnitsPerPixel;
+    const int32_t top = kMapSize * zoom_;
     const QRgb dot = platform::ColourToRgb(kSystemDotColour);
-    const QRect whole(0, 0, kMapSize, kMapSize);
-    for (const MapDot& d : dots_) {
-        const QRect on = d.box & whole;
-        for (int32_t r = on.top(); r <= on.bottom(); ++r) {
-            QRgb* const line = reinterpret_cast<QRgb*>(picture_.scanLine(r));
-            std::fill(line + on.left(), line + on.right() + 1, dot);
+    uchar* const bits = picture_.bits();
+    const qsizetype perLine = picture_.bytesPerLine();
+    if (side == 2) {
+        // The small dot covers two pixels of the corner's row and of the row
+        // above: the common case at level 2, where most dots are in view.
+        for (int32_t v = range.v0; v <= range.v1; ++v) {
+            const int32_t row = top - v * step - originY_;
+            QRgb* const below = row < kMapSize ? reinterpret_cast<QRgb*>(bits + row * perLine) : nullptr;
+            QRgb* const above = row > 0 ? reinterpret_cast<QRgb*>(bits + (row - 1) * perLine) : nullptr;
+            const int32_t* const points = firstAtPoint_.data() + static_cast<size_t>(v) * kPoints;
+            for (int32_t u = range.u0; u <= range.u1; ++u) {
+                if (points[u] < 0)
+                    continue;
+                const int32_t column = u * step - originX_;
+                for (QRgb* const line : {above, below}) {
+                    if (line == nullptr)
+                        continue;
+                    if (column > 0)
+                        line[column - 1] = dot;
+                    if (column < kMapSize)
+                        line[column] = dot;
+                }
+            }
+        }
+        return;
+    }
+    for (int32_t v = range.v0; v <= range.v1; ++v) {
+        const int32_t row = top - v * step - originY_;
+        const int32_t r0 = std::max(row - side / 2, 0);
+        const int32_t r1 = std::min(row - side / 2 + side - 1, kMapSize - 1);
+        const int32_t* const points = firstAtPoint_.data() + static_cast<size_t>(v) * kPoints;
+        for (int32_t u = range.u0; u <= range.u1; ++u) {
+            if (points[u] < 0)
+                continue;
+            const int32_t column = u * step - originX_;
+            const int32_t c0 = std::max(column - side / 2, 0);
+            const int32_t c1 = std::min(column - side / 2 + side - 1, kMapSize - 1);
+            for (int32_t r = r0; r <= r1; ++r) {
+                QRgb* const line = reinterpret_cast<QRgb*>(bits + r * perLine);
+                for (int32_t c = c0; c <= c1; ++c)
+                    line[c] = dot;
+            }
         }
     }
 }
@@ -538,25 +565,47 @@ void GalaxyMap::PlaceLabels()
         labels_->Clear();
         return;
     }
-    // The highlighted system and the route's stops go first, with their own
-    // names, where they show; a later dot at the same point then finds its
-    // place taken.
+    labels_->Survey(picture_, platform::ColourToRgb(kMapBackgroundColour));
+    dots_.clear();
     const int32_t count = systems_.GetCount();
     const int32_t side = DotSide();
     const QRect whole(0, 0, kMapSize, kMapSize);
-    const auto first = [&](int32_t i, int32_t rank, int32_t grow) {
+    const auto tryFirst = [&](int32_t i, int32_t rank, int32_t grow) {
         if (i < 0 || i >= count)
             return;
         const QPoint at = ScreenPoint(systems_.GetX(i), systems_.GetY(i));
         const QRect box = DotBox(at.x(), at.y(), side).adjusted(-grow, -grow, grow, grow);
         if (box.intersects(whole))
-            dots_.push_back({i, rank, box});
+            dots_.push_back({i, static_cast<int16_t>(box.left()), static_cast<int16_t>(box.top()),
+                             static_cast<int16_t>(box.width()), static_cast<int16_t>(rank)});
     };
-    // The highlighted dot counts with its green ring.
-    first(highlighted_, 0, 1);
+    // The highlighted system and the route's stops go first, with their own
+    // names, where they show; a later dot at the same point then finds its
+    // place taken. The highlighted dot counts with its green ring.
+    tryFirst(highlighted_, 0, 1);
     for (const int32_t stop : routeStops_)
-        first(stop, 1, 0);
-    labels_->Place(systems_, dots_, QSize(kMapSize, kMapSize), OverviewRect());
+        tryFirst(stop, 1, 0);
+    // Then the dots in view, each as the first system at its point, left
+    // out at once when not even the narrowest name would fit beside it: on a
+    // crowded view that is nearly all of them.
+    const PointRange range = PointsInView();
+    const int32_t step = zoom_ / kGalaxyUnitsPerPixel;
+    const int32_t top = kMapSize * zoom_;
+    const bool marked = !findPoints_.empty();
+    for (int32_t v = range.v0; v <= range.v1; ++v) {
+        const int32_t row = top - v * step - originY_;
+        const int32_t* const points = firstAtPoint_.data() + static_cast<size_t>(v) * kPoints;
+        for (int32_t u = range.u0; u <= range.u1; ++u) {
+            if (points[u] < 0)
+                continue;
+            const MapDot dot{points[u], static_cast<int16_t>(u * step - originX_ - side / 2),
+                             static_cast<int16_t>(row - side / 2), static_cast<int16_t>(side),
+                             static_cast<int16_t>(marked && FindMatchAt(u, v) ? 2 : 3)};
+            if (labels_->MightFit(dot))
+                dots_.push_back(dot);
+        }
+    }
+    labels_->Place(systems_, dots_);
 }
 
 const std::vector<MapLabel>& GalaxyMap::Labels() const

@@ -35,7 +35,10 @@ void PaintHighlight(int32_t cx, int32_t cy, QImage& canvas, int32_t side = 2);
 int32_t DotSide(int32_t level);
 // The pixels of a dot of that side centred where the 2 x 2 dot whose
 // bottom-right inner corner is (cx, cy) lies: for side 2 that very dot.
-QRect DotBox(int32_t cx, int32_t cy, int32_t side);
+inline QRect DotBox(int32_t cx, int32_t cy, int32_t side)
+{
+    return QRect(cx - side / 2, cy - side / 2, side, side);
+}
 
 // The overview of the whole galaxy that a zoomed view shows in its
 // bottom-right corner: its frame, the ground inside it, the systems and the
@@ -179,8 +182,16 @@ private:
     QImage DrawLevelOne() const;
     void Show();
     void DrawView();
+    // The integer points whose dots show on the picture, at least in part.
+    struct PointRange
+    {
+        int32_t u0 = 0;
+        int32_t u1 = -1;
+        int32_t v0 = 0;
+        int32_t v1 = -1;
+    };
+    PointRange PointsInView() const;
     void DrawDots();
-    void CollectDots();
     void PlaceLabels();
     void DrawOverview();
     QRect OverviewInside() const;
@@ -209,7 +220,7 @@ private:
     int32_t originX_ = 0;
     int32_t originY_ = 0;
     std::function<void(QImage&)> overlay_;
-    // The dots of the current zoomed view, for the names.
+    // The dots of the current zoomed view whose names are tried.
     std::vector<MapDot> dots_;
     // Made at the first zoomed view: fonts need the application running.
     std::unique_ptr<MapLabels> labels_;

@@ -14,8 +14,6 @@
 
 namespace {
 
-// Pixels between a dot and its name.
-constexpr int32_t kGap = 2;
 // The names' height in pixels: small beside the window's text.
 constexpr int32_t kFontPixels = 10;
 
@@ -28,28 +26,45 @@ MapLabels::MapLabels() : font_(QGuiApplication::font())
     font_.setPixelSize(kFontPixels);
     font_.setStyleStrategy(QFont::NoAntialias);
     const QFontMetrics metrics(font_);
-    ascent_ = metrics.ascent();
-    height_ = metrics.height();
+    // A name's box holds the tallest letters and the deepest tails of the
+    // names' character set.
+    const QRect tall =
+        metrics.boundingRect(QStringLiteral("\u00C2\u00C5\u00C9\u00CE\u00D3\u00DB\u00DDbdfhkl"));
+    const QRect deep = metrics.boundingRect(QStringLiteral("gjpqy\u00C7\u00E7"));
+    ascent_ = std::max(metrics.ascent(), -tall.top());
+    height_ = ascent_ + std::max(metrics.descent(), deep.bottom() + 1);
     narrowest_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('i')));
+}
+
+MapLabels::Ink MapLabels::Measure(const CSystem_List& systems, int32_t i)
+{
+    // Measured once a catalogue: a name's shape is the costly part of a
+    // frame, and a view moved by a few pixels shows the same names again.
+    if (inks_.size() != static_cast<size_t>(systems.GetCount()))
+        inks_.assign(static_cast<size_t>(systems.GetCount()), Ink{0, 0});
+    Ink& ink = inks_[static_cast<size_t>(i)];
+    if (ink.width != 0)
+        return ink;
+    const QFontMetrics metrics(font_);
+    const QString name = platform::FromAnsi(systems.GetName(i));
+    const QRect drawn = metrics.boundingRect(name);
+    const int32_t left = std::min(drawn.left(), 0);
+    const int32_t right = std::max(drawn.right() + 1, metrics.horizontalAdvance(name));
+    ink.left = static_cast<int16_t>(left);
+    ink.width = name.isEmpty() ? int16_t{-1} : static_cast<int16_t>(std::min(right - left, 2000));
+    return ink;
+}
+
+void MapLabels::Forget()
+{
+    labels_.clear();
+    inks_.clear();
 }
 
 size_t MapLabels::Bytes() const
 {
-    return dotSums_.capacity() * sizeof(int32_t) + taken_.capacity() + order_.capacity() * sizeof(uint32_t) +
-           labels_.capacity() * sizeof(MapLabel);
-}
-
-bool MapLabels::DotsIn(const QRect& box) const
-{
-    const auto stride = static_cast<size_t>(size_.width()) + 1;
-    const auto at = [&](int32_t x, int32_t y) {
-        return dotSums_[static_cast<size_t>(y) * stride + static_cast<size_t>(x)];
-    };
-    const int32_t x0 = box.left();
-    const int32_t y0 = box.top();
-    const int32_t x1 = box.right() + 1;
-    const int32_t y1 = box.bottom() + 1;
-    return at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0) != 0;
+    return dotSums_.capacity() * sizeof(int32_t) + taken_.capacity() + labels_.capacity() * sizeof(MapLabel) +
+           inks_.capacity() * sizeof(Ink);
 }
 
 bool MapLabels::LabelsIn(const QRect& box) const
@@ -71,66 +86,46 @@ void MapLabels::Take(const QRect& box)
                     static_cast<size_t>(box.width()));
 }
 
-void MapLabels::Place(const CSystem_List& systems, std::span<const MapDot> dots, QSize picture, QRect blocked)
+void MapLabels::Survey(const QImage& picture, QRgb background)
 {
     labels_.clear();
-    size_ = picture;
-    const QRect whole(QPoint(0, 0), picture);
-    const auto width = static_cast<size_t>(picture.width());
-    const auto height = static_cast<size_t>(picture.height());
-
-    // The dot pixels, the blocked part counted as dots, then their sums.
+    size_ = picture.size();
+    const auto width = static_cast<size_t>(size_.width());
+    const auto height = static_cast<size_t>(size_.height());
     const size_t stride = width + 1;
-    dotSums_.assign(stride * (height + 1), 0);
-    const auto mark = [&](const QRect& box) {
-        const QRect on = box & whole;
-        for (int32_t y = on.top(); y <= on.bottom(); ++y)
-            for (int32_t x = on.left(); x <= on.right(); ++x)
-                dotSums_[static_cast<size_t>(y + 1) * stride + static_cast<size_t>(x + 1)] = 1;
-    };
-    for (const MapDot& dot : dots)
-        mark(dot.box);
-    mark(blocked);
-    for (size_t y = 1; y <= height; ++y) {
-        int32_t* const row = dotSums_.data() + y * stride;
-        const int32_t* const above = row - stride;
-        int32_t line = 0;
-        for (size_t x = 1; x <= width; ++x) {
-            line += row[x];
-            row[x] = line + above[x];
+    dotSums_.resize(stride * (height + 1));
+    std::fill_n(dotSums_.begin(), stride, 0);
+    for (size_t y = 0; y < height; ++y) {
+        const auto* const line = reinterpret_cast<const QRgb*>(picture.constScanLine(static_cast<int>(y)));
+        const int32_t* const above = dotSums_.data() + y * stride;
+        int32_t* const row = dotSums_.data() + (y + 1) * stride;
+        int32_t held = 0;
+        row[0] = 0;
+        for (size_t x = 0; x < width; ++x) {
+            held += (line[x] & 0xFFFFFF) != (background & 0xFFFFFF) ? 1 : 0;
+            row[x + 1] = held + above[x + 1];
         }
     }
-
-    // Where a dot's name would start; a dot whose narrowest name would
-    // already leave the picture or cover a dot is never tried.
-    const auto boxFrom = [&](const MapDot& dot, int32_t textWidth) {
-        const int32_t middle = dot.box.top() + dot.box.height() / 2;
-        return QRect(dot.box.right() + 1 + kGap, middle - height_ / 2, textWidth, height_);
-    };
-    order_.clear();
-    for (size_t k = 0; k < dots.size(); ++k) {
-        const QRect box = boxFrom(dots[k], narrowest_);
-        if (whole.contains(box) && !DotsIn(box))
-            order_.push_back(static_cast<uint32_t>(k));
-    }
-    std::sort(order_.begin(), order_.end(), [&dots](uint32_t a, uint32_t b) {
-        if (dots[a].rank != dots[b].rank)
-            return dots[a].rank < dots[b].rank;
-        return dots[a].system < dots[b].system;
-    });
-
     taken_.assign(width * height, 0);
-    const QFontMetrics metrics(font_);
-    for (const uint32_t k : order_) {
-        const MapDot& dot = dots[k];
-        const int32_t textWidth = metrics.horizontalAdvance(platform::FromAnsi(systems.GetName(dot.system)));
-        if (textWidth <= 0)
+}
+
+void MapLabels::Place(const CSystem_List& systems, std::span<MapDot> dots)
+{
+    labels_.clear();
+    std::sort(dots.begin(), dots.end(), [](const MapDot& a, const MapDot& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        return a.system < b.system;
+    });
+    for (const MapDot& dot : dots) {
+        const Ink ink = Measure(systems, dot.system);
+        if (ink.width <= 0)
             continue;
-        const QRect box = boxFrom(dot, textWidth);
-        if (!whole.contains(box) || DotsIn(box) || LabelsIn(box))
+        const QRect box = BoxBeside(dot, ink.width);
+        if (!Inside(box) || DotsIn(box) || LabelsIn(box))
             continue;
         Take(box);
-        labels_.push_back({dot.system, box});
+        labels_.push_back({dot.system, box, -ink.left});
     }
 }
 
@@ -141,12 +136,10 @@ void MapLabels::Paint(const CSystem_List& systems, QImage& picture) const
     QPainter painter(&picture);
     painter.setFont(font_);
     painter.setPen(QColor::fromRgb(platform::ColourToRgb(kMapLabelColour)));
-    for (const MapLabel& label : labels_) {
-        // Nothing of a name strays out of its box onto a dot.
-        painter.setClipRect(label.box);
-        painter.drawText(label.box.left(), label.box.top() + ascent_,
+    // Each box holds all of its name's pixels, so no clipping is needed.
+    for (const MapLabel& label : labels_)
+        painter.drawText(label.box.left() + label.indent, label.box.top() + ascent_,
                          platform::FromAnsi(systems.GetName(label.system)));
-    }
 }
 
 QString SystemToolTip(const CSystem_List& systems, const CPlanet_List& planets, int32_t i)
