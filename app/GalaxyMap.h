@@ -82,7 +82,9 @@ inline constexpr int32_t kMaxZoom = 32;
 // of kMapSize pixels square onto the galaxy drawn at the level's scale,
 // redrawn at every change; the level-1 map is kept aside meanwhile and still
 // follows the highlight, so zooming fully out shows exactly what level 1
-// would show.
+// would show. A zoomed view also grows the dots (DotSide), names the systems
+// that have room beside their dots (MapLabels) and shows an overview of the
+// whole galaxy in its bottom-right corner.
 class GalaxyMap final
 {
 public:
