@@ -21,39 +21,56 @@ struct Offset
     int dy;
 };
 
-std::vector<Offset> RingOffsets(double inner, double outer)
+// A dot of even side is centred on its corner pixel's top-left corner, one
+// of odd side on that pixel's middle.
+std::vector<Offset> RingOffsets(double inner, double outer, int side)
 {
+    const double middle = side % 2 == 0 ? 0.5 : 0.0;
     const int reach = static_cast<int>(outer) + 1;
     std::vector<Offset> ring;
     for (int dy = -reach - 1; dy <= reach; ++dy)
         for (int dx = -reach - 1; dx <= reach; ++dx) {
-            const double distance = std::hypot(dx + 0.5, dy + 0.5);
+            const double distance = std::hypot(dx + middle, dy + middle);
             if (distance >= inner && distance < outer)
                 ring.push_back({dx, dy});
         }
     return ring;
 }
 
-// A Find ring: 3.5 to 4.5 pixels from the centre, clear of the green
-// highlight's square (2 pixels each way) and within 5 pixels of the dot's
-// edge.
-std::vector<Offset> FindRingOffsets()
+// How much farther out a grown dot's rings lie than a 2 x 2 dot's: as far
+// as its green square reaches beyond the small one's.
+double Growth(int side)
 {
-    return RingOffsets(3.5, 4.5);
+    return (side - 2) / 2.0;
 }
 
-// The current result's ring: 6 to 7.5 pixels from the centre, clear of a
-// Find ring and of the green highlight.
-std::vector<Offset> CurrentRingOffsets()
+// A Find ring: for a 2 x 2 dot 3.5 to 4.5 pixels from the centre, clear of
+// the green highlight's square (2 pixels each way) and within 5 pixels of the
+// dot's edge.
+const std::vector<Offset>& FindRingOffsets(int side)
 {
-    return RingOffsets(6.0, 7.5);
+    static const std::vector<Offset> rings[] = {RingOffsets(3.5, 4.5, 2),
+                                                RingOffsets(3.5 + Growth(3), 4.5 + Growth(3), 3),
+                                                RingOffsets(3.5 + Growth(5), 4.5 + Growth(5), 5)};
+    return rings[side >= 5 ? 2 : side >= 3 ? 1 : 0];
 }
 
-// The highlighted system's dot as the map draws it, to lay over the marks.
-QImage HighlightPicture()
+// The current result's ring: for a 2 x 2 dot 6 to 7.5 pixels from the
+// centre, clear of a Find ring and of the green highlight.
+const std::vector<Offset>& CurrentRingOffsets(int side)
 {
-    QImage picture(4, 4, QImage::Format_RGB32);
-    PaintHighlight(2, 2, picture);
+    static const std::vector<Offset> rings[] = {RingOffsets(6.0, 7.5, 2),
+                                                RingOffsets(6.0 + Growth(3), 7.5 + Growth(3), 3),
+                                                RingOffsets(6.0 + Growth(5), 7.5 + Growth(5), 5)};
+    return rings[side >= 5 ? 2 : side >= 3 ? 1 : 0];
+}
+
+// The highlighted system's dot as the map draws it, to lay over the marks;
+// its corner pixel is (side / 2 + 1, side / 2 + 1).
+QImage HighlightPicture(int side)
+{
+    QImage picture(side + 2, side + 2, QImage::Format_RGB32);
+    PaintHighlight(side / 2 + 1, side / 2 + 1, picture, side);
     return picture;
 }
 
@@ -95,7 +112,8 @@ constexpr double kArrowInset = 3.0;
 
 void PaintFindMarks(QImage& overlay, std::span<const GalaxyPoint> places, const GalaxyMap& map)
 {
-    static const std::vector<Offset> ring = FindRingOffsets();
+    const int side = map.DotSide();
+    const std::vector<Offset>& ring = FindRingOffsets(side);
     const int width = overlay.width();
     const int height = overlay.height();
     // Corners from -kMargin to size + kMargin on both axes, so rings of dots
@@ -149,14 +167,15 @@ void PaintFindMarks(QImage& overlay, std::span<const GalaxyPoint> places, const 
             paint(marked.data() + static_cast<std::size_t>(y) * words, 0);
             continue;
         }
-        // A dot covers the two rows and two columns up and left of its corner.
-        for (const int dy : {0, 1}) {
+        // A dot covers the rows and columns of its box around its corner
+        // (DotBox): for a 2 x 2 dot the two up and left of it.
+        for (int dy = side / 2 - side + 1; dy <= side / 2; ++dy) {
             const int row = y + dy + kMargin;
-            if (row >= rows)
+            if (row < 0 || row >= rows)
                 continue;
             const uint64_t* bits = corners.data() + static_cast<std::size_t>(row) * words;
-            paint(bits, 0);
-            paint(bits, -1);
+            for (int shift = -(side / 2); shift <= side - 1 - side / 2; ++shift)
+                paint(bits, shift);
         }
     }
 }
@@ -215,8 +234,10 @@ void FindMarks::paintEvent(QPaintEvent*)
     if (highlighted >= 0 && highlighted < count) {
         // The selected system stays visible above the marks, as the map
         // draws it.
-        static const QImage highlight = HighlightPicture();
-        painter.drawImage(map_.SystemPoint(highlighted) - QPoint(2, 2), highlight);
+        const int side = map_.DotSide();
+        static const QImage highlights[] = {HighlightPicture(2), HighlightPicture(3), HighlightPicture(5)};
+        const QImage& highlight = highlights[side >= 5 ? 2 : side >= 3 ? 1 : 0];
+        painter.drawImage(map_.SystemPoint(highlighted) - QPoint(side / 2 + 1, side / 2 + 1), highlight);
     }
     if (current_ >= 0 && current_ < count)
         PaintCurrent(painter);
@@ -224,7 +245,7 @@ void FindMarks::paintEvent(QPaintEvent*)
 
 void FindMarks::PaintCurrent(QPainter& painter) const
 {
-    static const std::vector<Offset> ring = CurrentRingOffsets();
+    const std::vector<Offset>& ring = CurrentRingOffsets(map_.DotSide());
     const QColor orange = QColor::fromRgb(kCurrentResultColour);
     const QPoint at = map_.SystemPoint(current_);
     if (map_.OnPicture(at)) {

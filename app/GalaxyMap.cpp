@@ -50,10 +50,17 @@ void PaintDot(int32_t cx, int32_t cy, int32_t r, QImage& canvas, int32_t colour)
     PaintPixels(cx - r, cy - r, cx + r, cy + r, canvas, colour);
 }
 
-void PaintHighlight(int32_t cx, int32_t cy, QImage& canvas)
+void PaintHighlight(int32_t cx, int32_t cy, QImage& canvas, int32_t side)
 {
-    PaintDot(cx, cy, 2, canvas, kHighlightColour);
-    PaintDot(cx, cy, 1, canvas, kSystemDotColour);
+    const QRect dot = DotBox(cx, cy, side);
+    const QRect ring = dot.adjusted(-1, -1, 1, 1);
+    PaintPixels(ring.left(), ring.top(), ring.right() + 1, ring.bottom() + 1, canvas, kHighlightColour);
+    PaintPixels(dot.left(), dot.top(), dot.right() + 1, dot.bottom() + 1, canvas, kSystemDotColour);
+}
+
+int32_t DotSide(int32_t level)
+{
+    return level >= 16 ? 5 : level >= 4 ? 3 : 2;
 }
 
 GalaxyMap::GalaxyMap(const CSystem_List& systems, QImage& picture)
@@ -69,6 +76,9 @@ GalaxyMap::GalaxyMap(const CSystem_List& systems, QImage& picture, int32_t& high
 
 void GalaxyMap::Build()
 {
+    overview_ = QImage();
+    if (labels_)
+        labels_->Forget();
     LevelOne() = DrawLevelOne();
     highlighted_ = -1;
     BuildHitIndex();
@@ -93,6 +103,9 @@ void GalaxyMap::BuildWhile(const std::function<void()>& meanwhile)
             draw();
     });
     LevelOne() = std::move(drawn);
+    overview_ = QImage();
+    if (labels_)
+        labels_->Forget();
     highlighted_ = -1;
     Show();
 }
@@ -233,29 +246,39 @@ int32_t GalaxyMap::SystemAt(int32_t X, int32_t Y) const
     return ScanForHit(X, Y);
 }
 
+int32_t GalaxyMap::HitReach() const
+{
+    // A 2 by 2 dot's square reaches 2 pixels from its corner; a grown dot's
+    // reaches 2 pixels past the dot all round.
+    const int32_t side = DotSide();
+    return side == 2 ? kHitReach : side / 2 + kHitReach;
+}
+
 int32_t GalaxyMap::ZoomedSystemAt(int32_t X, int32_t Y) const
 {
     // Zoomed in, a hit square is centred on the system's dot itself. With
     // the level even, a system at u = x + 500 sits on zoomed column
     // u * zoom / 2, so the columns within reach of the pointer's hold the
-    // points u from 2 (P - 2) / zoom to 2 (P + 2) / zoom; rows likewise.
+    // points u from 2 (P - reach) / zoom to 2 (P + reach) / zoom; rows
+    // likewise.
     const int64_t P = int64_t{X} + originX_;
     const int64_t Q = int64_t{Y} + originY_;
+    const int32_t reach = HitReach();
     if (!PointIndexCurrent()) {
         const int32_t count = systems_.GetCount();
         for (int32_t i = 0; i < count; ++i) {
             const int64_t dx = P - ZoomedColumn(systems_.GetX(i));
             const int64_t dy = Q - ZoomedRow(systems_.GetY(i));
-            if (-kHitReach <= dx && dx <= kHitReach && -kHitReach <= dy && dy <= kHitReach)
+            if (-reach <= dx && dx <= reach && -reach <= dy && dy <= reach)
                 return i;
         }
         return -1;
     }
     const int64_t top = int64_t{kMapSize} * zoom_;
-    const int64_t u0 = std::max<int64_t>(CeilDiv(2 * (P - kHitReach), zoom_), 0);
-    const int64_t u1 = std::min<int64_t>(FloorDiv(2 * (P + kHitReach), zoom_), kPoints - 1);
-    const int64_t v0 = std::max<int64_t>(CeilDiv(2 * (top - Q - kHitReach), zoom_), 0);
-    const int64_t v1 = std::min<int64_t>(FloorDiv(2 * (top - Q + kHitReach), zoom_), kPoints - 1);
+    const int64_t u0 = std::max<int64_t>(CeilDiv(2 * (P - reach), zoom_), 0);
+    const int64_t u1 = std::min<int64_t>(FloorDiv(2 * (P + reach), zoom_), kPoints - 1);
+    const int64_t v0 = std::max<int64_t>(CeilDiv(2 * (top - Q - reach), zoom_), 0);
+    const int64_t v1 = std::min<int64_t>(FloorDiv(2 * (top - Q + reach), zoom_), kPoints - 1);
     uint32_t first = UINT32_MAX;
     for (int64_t v = v0; v <= v1; ++v)
         for (int64_t u = u0; u <= u1; ++u)
@@ -433,52 +456,269 @@ void GalaxyMap::DrawView()
         picture_ = QImage(kMapSize, kMapSize, QImage::Format_RGB32);
     picture_.fill(platform::ColourToRgb(kMapBackgroundColour));
     DrawDots();
+    const int32_t side = DotSide();
     if (highlighted_ != -1 && highlighted_ < systems_.GetCount()) {
         const QPoint at = ScreenPoint(systems_.GetX(highlighted_), systems_.GetY(highlighted_));
-        PaintHighlight(at.x(), at.y(), picture_);
+        PaintHighlight(at.x(), at.y(), picture_, side);
     }
+    DrawOverview();
+    // The names go where the picture is still bare.
+    PlaceLabels();
+    labels_->Paint(systems_, picture_);
+}
+
+bool GalaxyMap::FindMatchAt(int32_t u, int32_t v) const
+{
+    const size_t bit = static_cast<size_t>(v) * kPoints + static_cast<size_t>(u);
+    return (findPoints_[bit / 64] >> (bit % 64) & 1U) != 0;
+}
+
+GalaxyMap::PointRange GalaxyMap::PointsInView() const
+{
+    // The dot of the point u = x + 500, v = y + 500 has its corner at column
+    // u * zoom / 2 - originX_ and row (kMapSize - v / 2) * zoom - originY_;
+    // it shows while its box, side / 2 up and left of the corner, reaches
+    // the picture.
+    const int32_t side = DotSide();
+    const int32_t step = zoom_ / kGalaxyUnitsPerPixel;
+    const int32_t top = kMapSize * zoom_;
+    const int32_t first = side / 2 - side + 1;
+    const int32_t last = kMapSize - 1 + side / 2;
+    PointRange range;
+    range.u0 = std::max(static_cast<int32_t>(CeilDiv(originX_ + first, step)), 0);
+    range.u1 = std::min(static_cast<int32_t>(FloorDiv(originX_ + last, step)), kPoints - 1);
+    range.v0 = std::max(static_cast<int32_t>(CeilDiv(top - originY_ - last, step)), 0);
+    range.v1 = std::min(static_cast<int32_t>(FloorDiv(top - originY_ - first, step)), kPoints - 1);
+    return range;
 }
 
 void GalaxyMap::DrawDots()
 {
-    // Every dot is the same red, so where dots overlap the picture is the
-    // same whichever is drawn last: each occupied point in view is drawn
-    // once, and the points off the view are never visited.
+    const int32_t side = DotSide();
     if (!PointIndexCurrent()) {
         for (int32_t i = 0; i < systems_.GetCount(); ++i) {
             const QPoint at = ScreenPoint(systems_.GetX(i), systems_.GetY(i));
-            PaintDot(at.x(), at.y(), 1, picture_, kSystemDotColour);
+            const QRect box = DotBox(at.x(), at.y(), side);
+            PaintPixels(box.left(), box.top(), box.right() + 1, box.bottom() + 1, picture_, kSystemDotColour);
         }
         return;
     }
-    // The dot of the point u = x + 500, v = y + 500 has its bottom-right
-    // pixel at column u * zoom / 2 - originX_ and row
-    // (kMapSize - v / 2) * zoom - originY_; it shows while that corner lies
-    // within 0..kMapSize.
+    // Every dot is the same red, so where dots overlap the picture is the
+    // same whichever is drawn last: each occupied point in view is drawn
+    // once, and the points off the view are never visited.
+    const PointRange range = PointsInView();
     const int32_t step = zoom_ / kGalaxyUnitsPerPixel;
     const int32_t top = kMapSize * zoom_;
-    const int32_t u0 = std::max(static_cast<int32_t>(CeilDiv(originX_, step)), 0);
-    const int32_t u1 = std::min(static_cast<int32_t>(FloorDiv(originX_ + kMapSize, step)), kPoints - 1);
-    const int32_t v0 = std::max(static_cast<int32_t>(CeilDiv(top - originY_ - kMapSize, step)), 0);
-    const int32_t v1 = std::min(static_cast<int32_t>(FloorDiv(top - originY_, step)), kPoints - 1);
     const QRgb dot = platform::ColourToRgb(kSystemDotColour);
-    for (int32_t v = v0; v <= v1; ++v) {
+    uchar* const bits = picture_.bits();
+    const qsizetype perLine = picture_.bytesPerLine();
+    if (side == 2) {
+        // The small dot covers two pixels of the corner's row and of the row
+        // above: the common case at level 2, where most dots are in view.
+        for (int32_t v = range.v0; v <= range.v1; ++v) {
+            const int32_t row = top - v * step - originY_;
+            QRgb* const below = row < kMapSize ? reinterpret_cast<QRgb*>(bits + row * perLine) : nullptr;
+            QRgb* const above = row > 0 ? reinterpret_cast<QRgb*>(bits + (row - 1) * perLine) : nullptr;
+            const int32_t* const points = firstAtPoint_.data() + static_cast<size_t>(v) * kPoints;
+            for (int32_t u = range.u0; u <= range.u1; ++u) {
+                if (points[u] < 0)
+                    continue;
+                const int32_t column = u * step - originX_;
+                for (QRgb* const line : {above, below}) {
+                    if (line == nullptr)
+                        continue;
+                    if (column > 0)
+                        line[column - 1] = dot;
+                    if (column < kMapSize)
+                        line[column] = dot;
+                }
+            }
+        }
+        return;
+    }
+    for (int32_t v = range.v0; v <= range.v1; ++v) {
         const int32_t row = top - v * step - originY_;
-        QRgb* const below = row < kMapSize ? reinterpret_cast<QRgb*>(picture_.scanLine(row)) : nullptr;
-        QRgb* const above = row > 0 ? reinterpret_cast<QRgb*>(picture_.scanLine(row - 1)) : nullptr;
+        const int32_t r0 = std::max(row - side / 2, 0);
+        const int32_t r1 = std::min(row - side / 2 + side - 1, kMapSize - 1);
         const int32_t* const points = firstAtPoint_.data() + static_cast<size_t>(v) * kPoints;
-        for (int32_t u = u0; u <= u1; ++u) {
+        for (int32_t u = range.u0; u <= range.u1; ++u) {
             if (points[u] < 0)
                 continue;
             const int32_t column = u * step - originX_;
-            for (QRgb* const line : {above, below}) {
-                if (line == nullptr)
-                    continue;
-                if (column > 0)
-                    line[column - 1] = dot;
-                if (column < kMapSize)
-                    line[column] = dot;
+            const int32_t c0 = std::max(column - side / 2, 0);
+            const int32_t c1 = std::min(column - side / 2 + side - 1, kMapSize - 1);
+            for (int32_t r = r0; r <= r1; ++r) {
+                QRgb* const line = reinterpret_cast<QRgb*>(bits + r * perLine);
+                for (int32_t c = c0; c <= c1; ++c)
+                    line[c] = dot;
             }
         }
     }
+}
+
+void GalaxyMap::PlaceLabels()
+{
+    if (!labels_)
+        labels_ = std::make_unique<MapLabels>();
+    // While a reload refills the list, its names may not be there yet.
+    if (!PointIndexCurrent()) {
+        labels_->Clear();
+        return;
+    }
+    labels_->Survey(picture_, platform::ColourToRgb(kMapBackgroundColour));
+    dots_.clear();
+    const int32_t count = systems_.GetCount();
+    const int32_t side = DotSide();
+    const QRect whole(0, 0, kMapSize, kMapSize);
+    const auto tryFirst = [&](int32_t i, int32_t rank, int32_t grow) {
+        if (i < 0 || i >= count)
+            return;
+        const QPoint at = ScreenPoint(systems_.GetX(i), systems_.GetY(i));
+        const QRect box = DotBox(at.x(), at.y(), side).adjusted(-grow, -grow, grow, grow);
+        if (box.intersects(whole))
+            dots_.push_back({i, static_cast<int16_t>(box.left()), static_cast<int16_t>(box.top()),
+                             static_cast<int16_t>(box.width()), static_cast<int16_t>(rank)});
+    };
+    // The highlighted system and the route's stops go first, with their own
+    // names, where they show; a later dot at the same point then finds its
+    // place taken. The highlighted dot counts with its green ring.
+    tryFirst(highlighted_, 0, 1);
+    for (const int32_t stop : routeStops_)
+        tryFirst(stop, 1, 0);
+    // Then the dots in view, each as the first system at its point, left
+    // out at once when not even the narrowest name would fit beside it: on a
+    // crowded view that is nearly all of them.
+    const PointRange range = PointsInView();
+    const int32_t step = zoom_ / kGalaxyUnitsPerPixel;
+    const int32_t top = kMapSize * zoom_;
+    const bool marked = !findPoints_.empty();
+    for (int32_t v = range.v0; v <= range.v1; ++v) {
+        const int32_t row = top - v * step - originY_;
+        const int32_t* const points = firstAtPoint_.data() + static_cast<size_t>(v) * kPoints;
+        for (int32_t u = range.u0; u <= range.u1; ++u) {
+            if (points[u] < 0)
+                continue;
+            const MapDot dot{points[u], static_cast<int16_t>(u * step - originX_ - side / 2),
+                             static_cast<int16_t>(row - side / 2), static_cast<int16_t>(side),
+                             static_cast<int16_t>(marked && FindMatchAt(u, v) ? 2 : 3)};
+            if (labels_->MightFit(dot))
+                dots_.push_back(dot);
+        }
+    }
+    labels_->Place(systems_, dots_);
+}
+
+const std::vector<MapLabel>& GalaxyMap::Labels() const
+{
+    static const std::vector<MapLabel> none;
+    return zoom_ == 1 || !labels_ ? none : labels_->Labels();
+}
+
+void GalaxyMap::SetRouteStops(std::vector<int32_t> stops)
+{
+    routeStops_ = std::move(stops);
+    Show();
+}
+
+void GalaxyMap::SetFindMatches(std::span<const GalaxyPoint> places)
+{
+    findPoints_.clear();
+    if (!places.empty()) {
+        findPoints_.assign((static_cast<size_t>(kPoints) * kPoints + 63) / 64, 0);
+        for (const GalaxyPoint place : places) {
+            const size_t bit = static_cast<size_t>(place.y + kGalaxyReach) * kPoints +
+                               static_cast<size_t>(place.x + kGalaxyReach);
+            findPoints_[bit / 64] |= uint64_t{1} << (bit % 64);
+        }
+    }
+    if (zoom_ != 1)
+        Show();
+}
+
+size_t GalaxyMap::ViewBytes() const
+{
+    return (labels_ ? labels_->Bytes() : 0) + dots_.capacity() * sizeof(MapDot) +
+           findPoints_.capacity() * sizeof(uint64_t) + routeStops_.capacity() * sizeof(int32_t) +
+           static_cast<size_t>(overview_.sizeInBytes());
+}
+
+QRect GalaxyMap::OverviewRect() const
+{
+    constexpr int32_t kMargin = 4;
+    if (zoom_ == 1)
+        return QRect();
+    return QRect(kMapSize - kMargin - kOverviewSide, kMapSize - kMargin - kOverviewSide, kOverviewSide,
+                 kOverviewSide);
+}
+
+// The overview's galaxy: inside its one-pixel frame.
+QRect GalaxyMap::OverviewInside() const
+{
+    return OverviewRect().adjusted(1, 1, -1, -1);
+}
+
+void GalaxyMap::DrawOverview()
+{
+    const QRect frame = OverviewRect();
+    const QRect inside = OverviewInside();
+    const int32_t side = inside.width();
+    if (overview_.isNull()) {
+        // Drawn once a build, at the first zoomed view: a pixel for every
+        // patch of the galaxy that holds a system.
+        overview_ = QImage(side, side, QImage::Format_RGB32);
+        overview_.fill(platform::ColourToRgb(kOverviewGroundColour));
+        const QRgb system = platform::ColourToRgb(kOverviewSystemColour);
+        const auto mark = [&](int32_t u, int32_t v) {
+            const int32_t c = u * side / kPoints;
+            const int32_t r = (kPoints - 1 - v) * side / kPoints;
+            reinterpret_cast<QRgb*>(overview_.scanLine(r))[c] = system;
+        };
+        if (PointIndexCurrent()) {
+            for (int32_t v = 0; v < kPoints; ++v)
+                for (int32_t u = 0; u < kPoints; ++u)
+                    if (firstAtPoint_[static_cast<size_t>(v) * kPoints + static_cast<size_t>(u)] >= 0)
+                        mark(u, v);
+        } else {
+            for (int32_t i = 0; i < systems_.GetCount(); ++i)
+                mark(systems_.GetX(i) + kGalaxyReach, systems_.GetY(i) + kGalaxyReach);
+        }
+    }
+    PaintPixels(frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1, picture_,
+                kOverviewFrameColour);
+    for (int32_t r = 0; r < side; ++r)
+        std::copy_n(reinterpret_cast<const QRgb*>(overview_.constScanLine(r)), side,
+                    reinterpret_cast<QRgb*>(picture_.scanLine(inside.top() + r)) + inside.left());
+    // The view's outline: the zoomed galaxy is kMapSize * zoom pixels wide.
+    const int64_t whole = int64_t{kMapSize} * zoom_;
+    const auto scaled = [&](int64_t p) { return static_cast<int32_t>(p * side / whole); };
+    const int32_t x0 = inside.left() + scaled(originX_);
+    const int32_t y0 = inside.top() + scaled(originY_);
+    const int32_t x1 = std::max(inside.left() + scaled(originX_ + kMapSize) - 1, x0 + 1);
+    const int32_t y1 = std::max(inside.top() + scaled(originY_ + kMapSize) - 1, y0 + 1);
+    PaintPixels(x0, y0, x1 + 1, y0 + 1, picture_, kOverviewViewColour);
+    PaintPixels(x0, y1, x1 + 1, y1 + 1, picture_, kOverviewViewColour);
+    PaintPixels(x0, y0, x0 + 1, y1 + 1, picture_, kOverviewViewColour);
+    PaintPixels(x1, y0, x1 + 1, y1 + 1, picture_, kOverviewViewColour);
+}
+
+bool GalaxyMap::CentreOnOverview(int32_t X, int32_t Y)
+{
+    const QRect inside = OverviewInside();
+    if (zoom_ == 1 || !inside.contains(X, Y))
+        return false;
+    // The middle of the overview pixel, in pixels of the zoomed galaxy.
+    const int64_t whole = int64_t{kMapSize} * zoom_;
+    const int64_t side = inside.width();
+    const auto at = [&](int32_t offset) {
+        return static_cast<int32_t>((2 * offset + 1) * whole / (2 * side));
+    };
+    const int32_t x = originX_;
+    const int32_t y = originY_;
+    originX_ = at(X - inside.left()) - kMapCentre;
+    originY_ = at(Y - inside.top()) - kMapCentre;
+    ClampView();
+    if (originX_ == x && originY_ == y)
+        return false;
+    Show();
+    return true;
 }

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "app/MapLabels.h"
+#include "search/SystemSearch.h"
+
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <vector>
 
 class CSystem_List;
@@ -21,8 +27,27 @@ void PaintPixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1, QImage& canvas,
 // The 2r x 2r square whose bottom-right inner corner is (cx, cy).
 void PaintDot(int32_t cx, int32_t cy, int32_t r, QImage& canvas, int32_t colour);
 // A highlighted system's dot: the green square around the red dot whose
-// bottom-right inner corner is (cx, cy).
-void PaintHighlight(int32_t cx, int32_t cy, QImage& canvas);
+// bottom-right inner corner is (cx, cy); side is the dot's side (DotSide).
+void PaintHighlight(int32_t cx, int32_t cy, QImage& canvas, int32_t side = 2);
+
+// Side in pixels of a system's dot at a zoom level: 2 at levels 1 and 2, 3 at
+// 4 and 8, 5 from 16 up, so that a close view reads as a star map.
+int32_t DotSide(int32_t level);
+// The pixels of a dot of that side centred where the 2 x 2 dot whose
+// bottom-right inner corner is (cx, cy) lies: for side 2 that very dot.
+inline QRect DotBox(int32_t cx, int32_t cy, int32_t side)
+{
+    return QRect(cx - side / 2, cy - side / 2, side, side);
+}
+
+// The overview of the whole galaxy that a zoomed view shows in its
+// bottom-right corner: its frame, the ground inside it, the systems and the
+// outline of the part in view.
+inline constexpr int32_t kOverviewSide = 64;
+inline constexpr int32_t kOverviewFrameColour = 128 + 256 * 128 + 65536 * 128;
+inline constexpr int32_t kOverviewGroundColour = 24 + 256 * 24 + 65536 * 40;
+inline constexpr int32_t kOverviewSystemColour = 150 + 256 * 0 + 65536 * 0;
+inline constexpr int32_t kOverviewViewColour = 255 + 256 * 255 + 65536 * 255;
 
 // Galaxy coordinates run from -kGalaxyReach to kGalaxyReach on both axes; the
 // map shows them at kGalaxyUnitsPerPixel to a pixel on a kMapSize square
@@ -57,7 +82,9 @@ inline constexpr int32_t kMaxZoom = 32;
 // of kMapSize pixels square onto the galaxy drawn at the level's scale,
 // redrawn at every change; the level-1 map is kept aside meanwhile and still
 // follows the highlight, so zooming fully out shows exactly what level 1
-// would show.
+// would show. A zoomed view also grows the dots (DotSide), names the systems
+// that have room beside their dots (MapLabels) and shows an overview of the
+// whole galaxy in its bottom-right corner.
 class GalaxyMap final
 {
 public:
@@ -73,8 +100,9 @@ public:
     // while meanwhile runs here; meanwhile must leave the map and the list
     // of systems as they are.
     void BuildWhile(const std::function<void()>& meanwhile);
-    // Index in the list of the first system whose 5 by 5 hit square holds
-    // map pixel (X, Y) at the current view, or -1.
+    // Index in the list of the first system whose hit square holds map pixel
+    // (X, Y) at the current view, or -1. At levels 1 and 2 the square is 5 by
+    // 5; from level 4 up it is the dot with 2 pixels all round.
     int32_t SystemAt(int32_t X, int32_t Y) const;
     // Takes the highlight off system from (-1, or an index past the list's
     // end, for none) and puts it on system to.
@@ -120,6 +148,25 @@ public:
 
     // Bytes the indexes hold: the hit index of level 1 and the point index.
     size_t IndexBytes() const;
+    // Bytes a zoomed view keeps besides: the names' placement and the marks
+    // of Find matches.
+    size_t ViewBytes() const;
+
+    // Side of a dot at the current level.
+    int32_t DotSide() const { return ::DotSide(zoom_); }
+    // The names on the current view, in the order they were placed; none at
+    // level 1.
+    const std::vector<MapLabel>& Labels() const;
+    // Systems whose names go before all but the highlighted one's, in this
+    // order (for example the stops of a route); redraws.
+    void SetRouteStops(std::vector<int32_t> stops);
+    // Places of Find matches, whose names go next; redraws.
+    void SetFindMatches(std::span<const GalaxyPoint> places);
+    // The overview's place on a zoomed picture; empty at level 1.
+    QRect OverviewRect() const;
+    // Centres the view on the part of the galaxy under overview pixel (X, Y);
+    // false when (X, Y) is off the overview or the view stays.
+    bool CentreOnOverview(int32_t X, int32_t Y);
 
 private:
     int32_t HitCentreColumn(int32_t i) const;
@@ -129,6 +176,7 @@ private:
     bool PointIndexCurrent() const;
     int32_t ScanForHit(int32_t X, int32_t Y) const;
     int32_t ZoomedSystemAt(int32_t X, int32_t Y) const;
+    int32_t HitReach() const;
     int64_t ZoomedColumn(int32_t x) const;
     int64_t ZoomedRow(int32_t y) const;
     void ClampView();
@@ -136,7 +184,20 @@ private:
     QImage DrawLevelOne() const;
     void Show();
     void DrawView();
+    // The integer points whose dots show on the picture, at least in part.
+    struct PointRange
+    {
+        int32_t u0 = 0;
+        int32_t u1 = -1;
+        int32_t v0 = 0;
+        int32_t v1 = -1;
+    };
+    PointRange PointsInView() const;
     void DrawDots();
+    void PlaceLabels();
+    void DrawOverview();
+    QRect OverviewInside() const;
+    bool FindMatchAt(int32_t u, int32_t v) const;
 
     const CSystem_List& systems_;
     QImage& picture_;
@@ -161,4 +222,14 @@ private:
     int32_t originX_ = 0;
     int32_t originY_ = 0;
     std::function<void(QImage&)> overlay_;
+    // The dots of the current zoomed view whose names are tried.
+    std::vector<MapDot> dots_;
+    // Made at the first zoomed view: fonts need the application running.
+    std::unique_ptr<MapLabels> labels_;
+    std::vector<int32_t> routeStops_;
+    // One bit for every integer point of the galaxy, in the point index's
+    // order, set where a Find match lies; empty for none.
+    std::vector<uint64_t> findPoints_;
+    // The overview's systems, drawn at the first zoomed view after a build.
+    QImage overview_;
 };

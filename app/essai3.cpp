@@ -8,6 +8,7 @@
 #include "app/FindMarks.h"
 #include "app/FirstPaint.h"
 #include "app/Globals.h"
+#include "app/MapLabels.h"
 #include "app/StartupSettings.h"
 #include "app/UpdateProgress.h"
 #include "common/DurableFile.h"
@@ -28,9 +29,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QHelpEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdint>
@@ -58,18 +61,30 @@ TForm1::TForm1(Catalogue& catalogue)
     connect(ui_->AboutButton, &QPushButton::clicked, this, &TForm1::AboutButtonClick);
     // Zoomed in, a movement with the left or middle button held drags the
     // view; at level 1, and with the right button, it stays a movement.
+    // A press on the overview of a zoomed map centres the view there, and a
+    // drag begun on it keeps centring it under the pointer.
     connect(ui_->GalaxyPicDisp, &platform::Image::MouseMove, this,
             [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y) {
-                if (map_->Zoom() > 1 && (buttons & (Qt::LeftButton | Qt::MiddleButton)) != 0)
+                const bool held = (buttons & (Qt::LeftButton | Qt::MiddleButton)) != 0;
+                if (map_->Zoom() > 1 && held && onOverview_)
+                    OverviewClick(x, y);
+                else if (map_->Zoom() > 1 && held)
                     GalaxyPicDispDrag(x, y);
-                else
+                else if (!map_->OverviewRect().contains(x, y))
                     GalaxyPicDispMouseMove(shift, x, y);
+                else
+                    ShowPointerCoordinates(x, y);
             });
     connect(ui_->GalaxyPicDisp, &platform::Image::MouseDown, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
                 dragFrom_ = QPoint(x, y);
-                GalaxyPicDispMouseDown(button, shift, x, y);
+                onOverview_ = map_->OverviewRect().contains(x, y);
+                if (onOverview_)
+                    OverviewClick(x, y);
+                else
+                    GalaxyPicDispMouseDown(button, shift, x, y);
             });
+    ui_->GalaxyPicDisp->installEventFilter(this);
     connect(ui_->GalaxyPicDisp, &platform::Image::MouseWheel, this,
             [this](int delta, Qt::KeyboardModifiers, int x, int y) { GalaxyPicDispMouseWheel(delta, x, y); });
     // Ctrl+= is Ctrl+Plus without Shift on the common keyboards; the
@@ -343,6 +358,31 @@ void TForm1::GalaxyPicDispMouseWheel(int Delta, int X, int Y)
     ZoomMapAround(level, X, Y);
 }
 
+void TForm1::OverviewClick(int X, int Y)
+{
+    if (map_->CentreOnOverview(X, Y))
+        ShowMap();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != ui_->GalaxyPicDisp || event->type() != QEvent::ToolTip)
+        return platform::Form::eventFilter(watched, event);
+    // The system a click at the pointer would pick; nothing over empty space
+    // or over the overview.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QPoint at = help->pos();
+    const int32_t i = map_->OverviewRect().contains(at) ? -1 : map_->SystemAt(at.x(), at.y());
+    if (i == -1) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(help->globalPos(), SystemToolTip(Systems, catalogue_.Planets(), i), ui_->GalaxyPicDisp,
+                       QRect(at - QPoint(2, 2), QSize(5, 5)));
+    return true;
+}
+
 void TForm1::ZoomInKeyPress()
 {
     ZoomMapAround(std::min(map_->Zoom() * 2, kMaxZoom), kMapCentre, kMapCentre);
@@ -411,6 +451,10 @@ void TForm1::GoToSystem(int32_t index)
 
 void TForm1::ShowFindMarks(std::span<const GalaxyPoint> places)
 {
+    // Zoomed in, the names of the matches go before the others.
+    map_->SetFindMatches(places);
+    if (map_->Zoom() != 1)
+        ui_->GalaxyPicDisp->Refresh();
     if (findMarks_ == nullptr) {
         if (places.empty())
             return;

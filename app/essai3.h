@@ -112,6 +112,8 @@ private:
     void GalaxyPicDispDrag(int X, int Y);
     void ShowPointerCoordinates(int X, int Y);
     void ZoomMapAround(int32_t level, int X, int Y);
+    void OverviewClick(int X, int Y);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The controls, named as the window's layout names them; tests find them
     // by those names.
@@ -120,6 +122,8 @@ private:
     std::unique_ptr<GalaxyMap> map_;
     // Where the last press or drag movement on the map was.
     QPoint dragFrom_;
+    // Whether the last press on the map was on its overview.
+    bool onOverview_ = false;
     // Wheel turns not yet a whole notch (touchpads send small steps).
     int wheelRest_ = 0;
     Catalogue& catalogue_;

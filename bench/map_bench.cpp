@@ -1,13 +1,16 @@
 // The galaxy map on its own, without the main window, over 1,000,000 systems
 // spread evenly over the galaxy: building the picture and its indexes, the hit
 // test and the move of the highlight at level 1, and at every zoom level the
-// redraw of a zoom or pan step and the hit test. Frame times are also given as
-// the median and 99th percentile of the single steps (StepTimes).
+// redraw of a zoom or pan step (grown dots, names and overview included) and
+// the hit test. Frame times are also given as the median and 99th percentile
+// of the single steps (StepTimes). The galaxy's names are short, so that as
+// many fit as can.
 #include "bench/BenchCatalogue.h"
 #include "bench/StepTimes.h"
 #include "app/GalaxyMap.h"
 #include "catalogue/CSystem.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPoint>
 
@@ -15,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -99,6 +103,7 @@ void BM_PanStep(benchmark::State& state)
         benchmark::DoNotOptimize(picture.constBits());
     }
     times.Report(state);
+    state.counters["labels"] = static_cast<double>(map->Labels().size());
 }
 BENCHMARK(BM_PanStep)->RangeMultiplier(2)->Range(2, kMaxZoom)->Unit(benchmark::kMillisecond);
 
@@ -146,6 +151,40 @@ void BM_IndexBytes(benchmark::State& state)
 }
 BENCHMARK(BM_IndexBytes);
 
+// What a zoomed view keeps besides the indexes at 1,000,000 systems (names'
+// placement, dots in view, overview), with every system a Find match, after a
+// frame at each level.
+void BM_ViewBytes(benchmark::State& state)
+{
+    QImage picture;
+    GalaxyMap map(Galaxy(), picture);
+    map.Build();
+    std::vector<GalaxyPoint> everywhere;
+    for (int32_t i = 0; i < kBigSystems; ++i)
+        everywhere.push_back(
+            {static_cast<int16_t>(Galaxy().GetX(i)), static_cast<int16_t>(Galaxy().GetY(i))});
+    map.SetFindMatches(everywhere);
+    for (int32_t level = 2; level <= kMaxZoom; level *= 2)
+        map.ZoomAround(level, 180, 310);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(map.ViewBytes());
+    state.counters["view_MB"] = static_cast<double>(map.ViewBytes()) / 1e6;
+    state.counters["labels"] = static_cast<double>(map.Labels().size());
+}
+BENCHMARK(BM_ViewBytes);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The names on zoomed views need the fonts of a running application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QGuiApplication application(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

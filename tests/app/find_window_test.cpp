@@ -366,7 +366,9 @@ private Q_SLOTS:
         QCOMPARE(Form1->Map().Zoom(), 4);
         const QPoint korvan = Form1->Map().ScreenPoint(0, 0);
         const QImage zoomed = ShownMap();
-        QCOMPARE(zoomed.pixel(korvan.x() + 3, korvan.y()), kFindMarkColour);
+        // The ring grows with the dot: 4 to 5 pixels from the middle of a
+        // 3 by 3 dot.
+        QCOMPARE(zoomed.pixel(korvan.x() + 4, korvan.y()), kFindMarkColour);
         int marks = 0;
         for (int y = 0; y < zoomed.height(); ++y)
             for (int x = 0; x < zoomed.width(); ++x)

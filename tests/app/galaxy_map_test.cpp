@@ -1,12 +1,15 @@
 // The galaxy map on its own, over a systems list and a picture, without the
-// main window: the picture it builds, the system a pixel hits and the
-// highlight it moves.
+// main window: the picture it builds, the system a pixel hits, the highlight
+// it moves, and the names, grown dots and overview of a zoomed view.
 #include "app/GalaxyMap.h"
 #include "catalogue/CSystem.h"
 #include "platform/Colour.h"
 
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -194,31 +197,79 @@ void Open(GalaxyMap& map, const View& view)
     map.Pan(view.pan.x(), view.pan.y());
 }
 
+// The dot sides and hit squares of the levels: a dot's pixels run from
+// first to last around its corner pixel, its hit square from -reach to reach.
+struct Growth
+{
+    int32_t level;
+    int32_t first;
+    int32_t last;
+    int32_t reach;
+};
+const Growth kGrowth[] = {{2, -1, 0, 2}, {4, -1, 1, 3}, {8, -1, 1, 3}, {16, -2, 2, 4}, {32, -2, 2, 4}};
+
+const Growth& GrowthAt(int32_t level)
+{
+    for (const Growth& g : kGrowth)
+        if (g.level == level)
+            return g;
+    return kGrowth[0];
+}
+
 // What the picture must show at the map's view: black, every system's dot at
-// its map pixel in list order, the highlighted one's green ring.
+// its map pixel in list order, grown as the level says, and the highlighted
+// one's green ring.
 QImage Expected(const GalaxyMap& map, const CSystem_List& systems, int32_t highlighted)
 {
+    const Growth& g = GrowthAt(map.Zoom());
     QImage expected(500, 500, QImage::Format_RGB32);
     PaintPixels(0, 0, 500, 500, expected, kBlack);
-    for (int32_t i = 0; i < systems.GetCount(); ++i) {
+    const auto paint = [&](int32_t i, int32_t ring, int32_t colour) {
         const QPoint at = map.ScreenPoint(systems.GetX(i), systems.GetY(i));
-        PaintDot(at.x(), at.y(), 1, expected, kRed);
-    }
+        PaintPixels(at.x() + g.first - ring, at.y() + g.first - ring, at.x() + g.last + 1 + ring,
+                    at.y() + g.last + 1 + ring, expected, colour);
+    };
+    for (int32_t i = 0; i < systems.GetCount(); ++i)
+        paint(i, 0, kRed);
     if (highlighted != -1) {
-        const QPoint at = map.ScreenPoint(systems.GetX(highlighted), systems.GetY(highlighted));
-        PaintDot(at.x(), at.y(), 2, expected, kGreen);
-        PaintDot(at.x(), at.y(), 1, expected, kRed);
+        paint(highlighted, 1, kGreen);
+        paint(highlighted, 0, kRed);
     }
     return expected;
 }
 
+// The zoomed picture is the expected one, apart from the overview and the
+// names: every pixel of a name's box is black or the names' colour, over no
+// dot, and that colour shows nowhere else.
+testing::AssertionResult ShowsView(const QImage& shown, const QImage& expected, const GalaxyMap& map)
+{
+    const QImage picture = shown.convertToFormat(QImage::Format_RGB32);
+    const QRect overview = map.OverviewRect();
+    const std::vector<MapLabel>& labels = map.Labels();
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 500; ++x) {
+            if (overview.contains(x, y))
+                continue;
+            const int32_t want = Pixel(expected, x, y);
+            const int32_t got = Pixel(picture, x, y);
+            const bool named = std::any_of(labels.begin(), labels.end(),
+                                           [&](const MapLabel& label) { return label.box.contains(x, y); });
+            const bool right =
+                named ? want == kBlack && (got == kBlack || got == kMapLabelColour) : got == want;
+            if (!right)
+                return testing::AssertionFailure() << "pixel " << x << "," << y << " is " << got << ", not "
+                                                   << want << (named ? " (in a name)" : "");
+        }
+    return testing::AssertionSuccess();
+}
+
 // The zoomed hit as defined: the first system in list order whose dot's map
-// pixel lies within 2 pixels of the pointer on both axes. points: the
-// systems near the picture in list order, with their map pixels.
-int32_t ZoomedHit(const std::vector<std::pair<int32_t, QPoint>>& points, int X, int Y)
+// pixel lies within the level's reach of the pointer on both axes. points:
+// the systems near the picture in list order, with their map pixels.
+int32_t ZoomedHit(const std::vector<std::pair<int32_t, QPoint>>& points, int32_t reach, int X, int Y)
 {
     for (const auto& [i, at] : points)
-        if (std::abs(at.x() - X) <= 2 && std::abs(at.y() - Y) <= 2)
+        if (std::abs(at.x() - X) <= reach && std::abs(at.y() - Y) <= reach)
             return i;
     return -1;
 }
@@ -317,7 +368,7 @@ TEST(GalaxyMapZoom, EveryLevelDrawsTheSystemsInViewAtTheirZoomedPixels)
     for (const View& view : kViews) {
         Open(map, view);
         SCOPED_TRACE(testing::Message() << "level " << view.level);
-        EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), Expected(map, systems, 17));
+        EXPECT_TRUE(ShowsView(picture, Expected(map, systems, 17), map));
     }
 }
 
@@ -338,7 +389,7 @@ TEST(GalaxyMapZoom, EveryPixelHitsTheFirstSystemWhoseZoomedDotIsWithinReach)
         }
         for (int y = -3; y < 503; ++y)
             for (int x = -3; x < 503; ++x)
-                ASSERT_EQ(map.SystemAt(x, y), ZoomedHit(points, x, y))
+                ASSERT_EQ(map.SystemAt(x, y), ZoomedHit(points, GrowthAt(view.level).reach, x, y))
                     << "level " << view.level << " at " << x << "," << y;
     }
 }
@@ -406,7 +457,7 @@ TEST(GalaxyMapZoom, ARebuildKeepsTheLevelAndTheView)
     map.Build();
     EXPECT_EQ(map.Zoom(), 16);
     EXPECT_EQ(map.ViewOrigin(), origin);
-    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), Expected(map, systems, -1));
+    EXPECT_TRUE(ShowsView(picture, Expected(map, systems, -1), map));
 }
 
 TEST(GalaxyMapZoom, MarksAreDrawnOverTheMapAndLeaveTheLevelOneMapAlone)
@@ -445,10 +496,190 @@ TEST(GalaxyMapZoom, AListChangedSinceTheLastBuildIsScannedNotIndexed)
     systems.Clear();
     EXPECT_EQ(map.SystemAt(250, 250), -1);
     map.Redraw();
-    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), Expected(map, systems, -1));
+    EXPECT_TRUE(ShowsView(picture, Expected(map, systems, -1), map));
     systems.Add(1, "new", "", 3, -2);
     const QPoint at = map.ScreenPoint(3, -2);
-    EXPECT_EQ(map.SystemAt(at.x() + 2, at.y() - 2), 0);
+    EXPECT_EQ(map.SystemAt(at.x() + 3, at.y() - 3), 0);
     map.Redraw();
-    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), Expected(map, systems, -1));
+    EXPECT_TRUE(ShowsView(picture, Expected(map, systems, -1), map));
+}
+
+TEST(GalaxyMapZoom, DotsHighlightsAndHitSquaresGrowWithTheLevel)
+{
+    // One system at the origin, at the middle of every view, highlighted.
+    CSystem_List systems;
+    systems.Add(1, "o", "", 0, 0);
+    QImage picture;
+    GalaxyMap map(systems, picture);
+    map.Build();
+    map.MoveHighlight(-1, 0);
+    for (const Growth& g : kGrowth) {
+        Open(map, {g.level, {250, 250}, {0, 0}});
+        SCOPED_TRACE(testing::Message() << "level " << g.level);
+        const QPoint at = map.ScreenPoint(0, 0);
+        ASSERT_EQ(at, QPoint(250, 250));
+        EXPECT_EQ(map.DotSide(), g.last - g.first + 1);
+        // Along the middle row: green ring, red dot, green ring, black.
+        EXPECT_EQ(Pixel(picture, at.x() + g.first - 2, at.y()), kBlack);
+        EXPECT_EQ(Pixel(picture, at.x() + g.first - 1, at.y()), kGreen);
+        EXPECT_EQ(Pixel(picture, at.x() + g.first, at.y() + g.first), kRed);
+        EXPECT_EQ(Pixel(picture, at.x() + g.last, at.y() + g.last), kRed);
+        EXPECT_EQ(Pixel(picture, at.x() + g.last + 1, at.y() + g.last), kGreen);
+        EXPECT_EQ(Pixel(picture, at.x() + g.last, at.y() + g.last + 1), kGreen);
+        EXPECT_EQ(Pixel(picture, at.x() + g.last + 2, at.y()), kBlack);
+        // The hit square reaches exactly reach pixels every way.
+        for (const int d : {-g.reach, g.reach}) {
+            EXPECT_EQ(map.SystemAt(at.x() + d, at.y() + d), 0) << d;
+            EXPECT_EQ(map.SystemAt(at.x() + d + (d > 0 ? 1 : -1), at.y()), -1) << d;
+            EXPECT_EQ(map.SystemAt(at.x(), at.y() + d + (d > 0 ? 1 : -1)), -1) << d;
+        }
+    }
+}
+
+namespace {
+
+// A small catalogue for the names, in list (name) order:
+//   0 Alpha (0, 0) and 1 Beta (4, 0): Beta's dot sits where Alpha's name
+//     would go until the level spreads them apart;
+//   2 Delta (100, 104) and 3 Gamma (100, 100): at level 4 their names would
+//     overlap, so only one of them is named;
+//   4 Rim (-247, 0): at level 2 centred, at the left edge, with room;
+//   5 Zed (249, 0): at level 2 centred, at the right edge, without.
+void FillNamed(CSystem_List& systems)
+{
+    systems.Add(1, "Alpha", "", 0, 0);
+    systems.Add(2, "Beta", "", 4, 0);
+    systems.Add(3, "Delta", "", 100, 104);
+    systems.Add(4, "Gamma", "", 100, 100);
+    systems.Add(5, "Rim", "", -247, 0);
+    systems.Add(6, "Zed", "", 249, 0);
+    systems.SortByName();
+}
+
+std::vector<std::string> Named(const GalaxyMap& map, const CSystem_List& systems)
+{
+    std::vector<std::string> names;
+    for (const MapLabel& label : map.Labels())
+        names.emplace_back(systems.GetName(label.system));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool SameLabels(const std::vector<MapLabel>& a, const std::vector<MapLabel>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const MapLabel& x, const MapLabel& y) {
+        return x.system == y.system && x.box == y.box;
+    });
+}
+
+} // namespace
+
+TEST(GalaxyMapLabels, NamesGoBesideTheirDotsOverNothingElseInPriorityOrder)
+{
+    CSystem_List systems;
+    FillNamed(systems);
+    const GalaxyPoint gamma{100, 100};
+    const struct
+    {
+        View view;
+        int32_t highlighted;
+        std::vector<int32_t> stops;
+        bool findGamma;
+        std::vector<std::string> named;
+    } cases[] = {
+        {{1, {250, 250}, {0, 0}}, -1, {}, false, {}},
+        // Level 2 around the origin: Beta blocks Alpha, Zed has no room.
+        {{2, {250, 250}, {0, 0}}, -1, {}, false, {"Beta", "Delta", "Rim"}},
+        // Level 4 around Delta and Gamma: the first in list order wins,
+        // unless the other is highlighted, a route stop or a Find match;
+        // Beta still blocks Alpha.
+        {{4, {300, 199}, {0, 0}}, -1, {}, false, {"Beta", "Delta"}},
+        {{4, {300, 199}, {0, 0}}, 3, {}, false, {"Beta", "Gamma"}},
+        {{4, {300, 199}, {0, 0}}, -1, {3}, false, {"Beta", "Gamma"}},
+        {{4, {300, 199}, {0, 0}}, -1, {}, true, {"Beta", "Gamma"}},
+        {{4, {300, 199}, {0, 0}}, 2, {3}, true, {"Beta", "Delta"}},
+        {{4, {300, 199}, {0, 0}}, -1, {4, 3}, false, {"Beta", "Gamma"}},
+        // Far enough in, both pairs have room.
+        {{32, {250, 250}, {0, 0}}, -1, {}, false, {"Alpha", "Beta"}},
+        {{32, {300, 199}, {0, 0}}, -1, {}, false, {"Delta", "Gamma"}},
+    };
+    for (const auto& c : cases) {
+        QImage picture;
+        GalaxyMap map(systems, picture);
+        map.Build();
+        if (c.highlighted != -1)
+            map.MoveHighlight(-1, c.highlighted);
+        map.SetRouteStops(c.stops);
+        if (c.findGamma)
+            map.SetFindMatches(std::span<const GalaxyPoint>(&gamma, 1));
+        Open(map, c.view);
+        SCOPED_TRACE(testing::Message() << "level " << c.view.level << " highlighted " << c.highlighted);
+        EXPECT_EQ(Named(map, systems), c.named);
+
+        const std::vector<MapLabel> labels = map.Labels();
+        for (size_t k = 0; k < labels.size(); ++k) {
+            const QRect box = labels[k].box;
+            const QPoint at = map.SystemPoint(labels[k].system);
+            // Just right of its own dot (or green ring), vertically about it.
+            const int32_t gap = box.left() - (at.x() + GrowthAt(c.view.level).last);
+            EXPECT_TRUE(gap == 3 || (labels[k].system == c.highlighted && gap == 4)) << gap;
+            EXPECT_LE(std::abs(box.center().y() - at.y()), 2);
+            EXPECT_TRUE(QRect(0, 0, 500, 500).contains(box));
+            for (size_t other = k + 1; other < labels.size(); ++other)
+                EXPECT_FALSE(box.intersects(labels[other].box));
+            for (int32_t i = 0; i < systems.GetCount(); ++i) {
+                const QPoint dot = map.SystemPoint(i);
+                const QRect dotBox = DotBox(dot.x(), dot.y(), map.DotSide());
+                EXPECT_FALSE(box.intersects(dotBox)) << systems.GetName(i);
+            }
+        }
+        EXPECT_TRUE(ShowsView(picture, Expected(map, systems, c.highlighted), map));
+
+        // The same names again after a repaint, and after a pan away and back.
+        map.Redraw();
+        EXPECT_TRUE(SameLabels(map.Labels(), labels));
+        if (c.view.level > 1) {
+            map.Pan(-173, 91);
+            map.Pan(173, -91);
+            EXPECT_TRUE(SameLabels(map.Labels(), labels));
+        }
+    }
+}
+
+TEST(GalaxyMapZoom, TheOverviewOutlinesTheViewAndCentresIt)
+{
+    CSystem_List systems;
+    FillCrowded(systems, 2);
+    QImage picture;
+    GalaxyMap map(systems, picture);
+    map.Build();
+    EXPECT_TRUE(map.OverviewRect().isEmpty());
+    EXPECT_FALSE(map.CentreOnOverview(470, 470));
+
+    // Level 2 over the top-left quarter: the outline's corners are a quarter
+    // of the way across the overview's inside (62 pixels).
+    map.ZoomAround(2, 0, 0);
+    const QRect frame = map.OverviewRect();
+    EXPECT_EQ(frame, QRect(432, 432, 64, 64));
+    EXPECT_EQ(Pixel(picture, frame.left(), frame.top()), kOverviewFrameColour);
+    EXPECT_EQ(Pixel(picture, frame.left() + 1, frame.top() + 1), kOverviewViewColour);
+    EXPECT_EQ(Pixel(picture, frame.left() + 31, frame.top() + 31), kOverviewViewColour);
+    EXPECT_NE(Pixel(picture, frame.left() + 16, frame.top() + 16), kOverviewViewColour);
+    EXPECT_NE(Pixel(picture, frame.left() + 32, frame.top() + 32), kOverviewViewColour);
+
+    // A click on its middle centres the view on the galaxy's middle, to
+    // within the patch of galaxy one overview pixel stands for.
+    EXPECT_TRUE(map.CentreOnOverview(frame.left() + 32, frame.top() + 32));
+    const QPoint middle = map.GalaxyAt(kMapCentre, kMapCentre);
+    EXPECT_LE(std::abs(middle.x()), 16);
+    EXPECT_LE(std::abs(middle.y()), 16);
+    EXPECT_FALSE(map.CentreOnOverview(frame.left() - 1, frame.top()));
+}
+
+int main(int argc, char** argv)
+{
+    // The names need the fonts of a running application.
+    QGuiApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }

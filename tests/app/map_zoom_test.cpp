@@ -16,7 +16,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
+
+#include <cstdlib>
 
 namespace {
 
@@ -26,6 +29,8 @@ constexpr int32_t kGreen = 4444444;
 // Three systems apart from each other, listed b, a, c in the file: a at map
 // pixel (100, 150), b at (300, 200), c at (250, 250).
 const QByteArray kThreeSystems = "|2|100|100|b|Second|1|-300|200|a|First|3|0|0|c|Third|";
+// Two planets of a.
+const QByteArray kTwoPlanets = "|11|1|1|1|0|Ash|first|12|2|2|1|4|Brine|second|";
 
 // A short mono 8-bit wave file.
 QByteArray Wave(int samples)
@@ -169,8 +174,8 @@ private Q_SLOTS:
         QCOMPARE(Form1->Map().Zoom(), 8);
         QCOMPARE(PixelOf(0), QPoint(100, 150));
 
-        // Within 2 pixels of a's zoomed dot, or not at all.
-        KestraneRun::ClickMap(103, 150);
+        // Within 3 pixels of a's zoomed dot at this level, or not at all.
+        KestraneRun::ClickMap(104, 150);
         QVERIFY(SysNameDisp()->text().isEmpty());
         const int32_t sounds = SoundPlayCount();
         KestraneRun::ClickMap(102, 152, Qt::RightButton);
@@ -254,7 +259,9 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->LineRect(0).center());
         QCOMPARE(SysNameDisp()->text(), QStringLiteral("a"));
         QCOMPARE(PixelOf(0), QPoint(250, 250));
-        QCOMPARE(KestraneRun::MapPixel(248, 248), kGreen);
+        // The 5 by 5 dot of this level, in its green ring.
+        QCOMPARE(KestraneRun::MapPixel(248, 248), kRed);
+        QCOMPARE(KestraneRun::MapPixel(247, 247), kGreen);
         QCOMPARE(ZoomShown(), QStringLiteral("16x"));
 
         // One already in view leaves the view where it is.
@@ -278,6 +285,47 @@ private Q_SLOTS:
         QCOMPARE(KestraneRun::MapPixel(a.x(), a.y()), kRed);
     }
 
+    void aRestingPointerNamesTheDotUnderItAndNothingElse()
+    {
+        KestraneRun run(kThreeSystems, kTwoPlanets);
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        for (const int notches : {0, 2}) {
+            if (notches != 0)
+                Wheel(notches * 120, QPoint(100, 150));
+            // However long the pointer rests on empty space, nothing shows.
+            KestraneRun::MoveOverMap(180, 60);
+            QTest::qWait(1000);
+            QVERIFY(!QToolTip::isVisible());
+            // Within a's hit square, a's name, place and planets; no click.
+            const QPoint a = PixelOf(0);
+            KestraneRun::MoveOverMap(a.x() + 2, a.y() - 1);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), QStringLiteral("a (-300 , 200)\n2 planets"));
+            QVERIFY(SysNameDisp()->text().isEmpty());
+            QCOMPARE(HighlightedIndex, -1);
+            // Off the dot again, it goes.
+            KestraneRun::MoveOverMap(180, 60);
+            QTRY_VERIFY(!QToolTip::isVisible());
+        }
+    }
+
+    void aClickOnTheOverviewCentresTheViewThere()
+    {
+        KestraneRun run(kThreeSystems);
+        Wheel(2 * 120, QPoint(100, 150));
+        const QRect overview = Form1->Map().OverviewRect();
+        QVERIFY(!overview.isEmpty());
+        // Its middle is the galaxy's, to within what one of its pixels spans.
+        KestraneRun::ClickMap(overview.center().x() + 1, overview.center().y() + 1);
+        KestraneRun::MoveOverMap(kMapCentre, kMapCentre);
+        QVERIFY(std::abs(Readout().x()) <= 16 && std::abs(Readout().y()) <= 16);
+        QVERIFY(SysNameDisp()->text().isEmpty());
+        // Zoomed out there is no overview, and the corner is map again.
+        Wheel(-2 * 120, QPoint(250, 250));
+        QVERIFY(Form1->Map().OverviewRect().isEmpty());
+    }
+
     void screenshotOfAZoomedMap()
     {
         KestraneRun run(KestraneRun::SeedFrom{QStringLiteral(KESTRANE_SOURCE_DIR "/sample")});
@@ -285,11 +333,19 @@ private Q_SLOTS:
         const CSystem_List& systems = Form1->Systems;
         QVERIFY(systems.GetCount() > 0);
         // Four times closer around the first system in the list, which is
-        // then clicked.
+        // then dragged to the middle, clear of the overview, and clicked.
         const QPoint at(MapColumn(systems.GetX(0)), MapRow(systems.GetY(0)));
         Wheel(2 * 120, at);
+        const QPoint middle(kMapCentre, kMapCentre);
+        Drag(Qt::MiddleButton, middle, middle - (PixelOf(0) - middle));
         KestraneRun::ClickMap(PixelOf(0).x(), PixelOf(0).y());
         QCOMPARE(HighlightedIndex, 0);
+        // Nearly every system in view is named.
+        int32_t inView = 0;
+        for (int32_t i = 0; i < systems.GetCount(); ++i)
+            inView += QRect(0, 0, kMapSize, kMapSize).contains(PixelOf(i)) ? 1 : 0;
+        qInfo("%d names for %d systems in view", static_cast<int>(Form1->Map().Labels().size()), inView);
+        QVERIFY(Form1->Map().Labels().size() * 4 >= static_cast<size_t>(inView) * 3);
         KestraneRun::MoveOverMap(PixelOf(0).x(), PixelOf(0).y());
         const QString shot = testsupport::SaveScreenshot(*Form1, QStringLiteral("zoomed_map"));
         QVERIFY(!shot.isEmpty());
