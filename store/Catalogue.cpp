@@ -5,8 +5,6 @@
 #include "common/RunInTwo.h"
 #include "store/CatalogueRead.h"
 
-#include <QMetaObject>
-
 #include <utility>
 
 // Hands a download's progress from the update's thread to the user-interface
@@ -18,12 +16,7 @@ public:
 
     bool Update(const char* catalogue, int64_t received, int64_t total) override
     {
-        QMetaObject::invokeMethod(
-            &owner_,
-            [owner = &owner_, name = QString::fromLatin1(catalogue), received, total] {
-                Q_EMIT owner->updateProgress(name, received, total);
-            },
-            Qt::QueuedConnection);
+        Q_EMIT owner_.progressBeside(QString::fromLatin1(catalogue), received, total, QPrivateSignal());
         return true;
     }
 
@@ -31,7 +24,13 @@ private:
     Catalogue& owner_;
 };
 
-Catalogue::Catalogue() = default;
+Catalogue::Catalogue()
+{
+    connect(this, &Catalogue::progressBeside, this, &Catalogue::updateProgress, Qt::QueuedConnection);
+    connect(this, &Catalogue::stepDoneBeside, this, &Catalogue::StepDone, Qt::QueuedConnection);
+    connect(this, &Catalogue::planetsReadBeside, this, &Catalogue::StartedPlanetsRead, Qt::QueuedConnection);
+    connect(this, &Catalogue::indexBuiltBeside, this, &Catalogue::SearchBuilt, Qt::QueuedConnection);
+}
 
 Catalogue::~Catalogue()
 {
@@ -55,8 +54,7 @@ void Catalogue::IndexForSearch()
     const uint64_t round = ++indexRound_;
     indexing_ = StartThread([this, round] {
         builtSearch_.Build(systems_, planets_);
-        QMetaObject::invokeMethod(
-            this, [this, round] { SearchBuilt(round); }, Qt::QueuedConnection);
+        Q_EMIT indexBuiltBeside(round, QPrivateSignal());
     });
     if (!indexing_.joinable()) {
         search_.Build(systems_, planets_);
@@ -64,7 +62,7 @@ void Catalogue::IndexForSearch()
     }
 }
 
-void Catalogue::SearchBuilt(uint64_t round)
+void Catalogue::SearchBuilt(quint64 round)
 {
     if (round != indexRound_ || !indexing_.joinable())
         return;
@@ -161,14 +159,13 @@ void Catalogue::LoadPlanetsBeside()
     const uint64_t round = ++planetsRound_;
     planetsReading_ = StartThread([this, reading, round] {
         reading->TakePlanets(loadingPlanets_);
-        QMetaObject::invokeMethod(
-            this, [this, round] { StartedPlanetsRead(round); }, Qt::QueuedConnection);
+        Q_EMIT planetsReadBeside(round, QPrivateSignal());
     });
     if (!planetsReading_.joinable())
         TakeStartedPlanets();
 }
 
-void Catalogue::StartedPlanetsRead(uint64_t round)
+void Catalogue::StartedPlanetsRead(quint64 round)
 {
     if (round == planetsRound_)
         TakeStartedPlanets();
@@ -209,22 +206,26 @@ void Catalogue::CancelUpdate()
 
 void Catalogue::RunBeside(std::function<void()> step, void (Catalogue::*next)())
 {
-    // The step's last word is posted after every progress it posted, so the
+    // The step's last word is sent after every progress it sent, so the
     // windows hear them in order.
-    auto then = [this, next] {
-        if (worker_.joinable())
-            worker_.join();
-        (this->*next)();
-    };
-    auto run = [this, step = std::move(step), then] {
+    afterStep_ = next;
+    auto run = [this, step = std::move(step)] {
         step();
-        QMetaObject::invokeMethod(this, then, Qt::QueuedConnection);
+        Q_EMIT stepDoneBeside(QPrivateSignal());
     };
     worker_ = StartThread(run);
     // No thread to be had: the step runs here, and the rest still comes from
     // the event loop.
     if (!worker_.joinable())
         run();
+}
+
+void Catalogue::StepDone()
+{
+    if (worker_.joinable())
+        worker_.join();
+    if (afterStep_ != nullptr)
+        (this->*std::exchange(afterStep_, nullptr))();
 }
 
 void Catalogue::SystemsDownloaded()

@@ -108,6 +108,14 @@ Q_SIGNALS:
     void updateProgress(const QString& catalogue, qint64 received, qint64 total);
     void updateFinished(const CatalogueUpdateResult& result);
 
+    // Sent on the threads that work beside the event loop, each received
+    // here from the event loop: the threads hand over through Qt's own queue,
+    // and the work they did is taken once they are joined.
+    void progressBeside(const QString& catalogue, qint64 received, qint64 total, QPrivateSignal);
+    void stepDoneBeside(QPrivateSignal);
+    void planetsReadBeside(quint64 round, QPrivateSignal);
+    void indexBuiltBeside(quint64 round, QPrivateSignal);
+
 private:
     class ProgressRelay;
 
@@ -120,8 +128,9 @@ private:
     void RunBeside(std::function<void()> step, void (Catalogue::*next)());
     void SystemsDownloaded();
     void PlanetsDownloaded();
-    void StartedPlanetsRead(uint64_t round);
-    void SearchBuilt(uint64_t round);
+    void StepDone();
+    void StartedPlanetsRead(quint64 round);
+    void SearchBuilt(quint64 round);
     // Waits for an index being built, and drops it: the lists are to change.
     void StopIndexing();
 
@@ -140,6 +149,8 @@ private:
     // are swapped in here once each download is over.
     std::unique_ptr<ProgressRelay> relay_;
     std::unique_ptr<CatalogueUpdate> update_;
+    // What runs once the update's step on its thread is over.
+    void (Catalogue::*afterStep_)() = nullptr;
     CSystem_List incomingSystems_;
     CPlanet_List incomingPlanets_;
     // The planets a started reading hands over on its own thread, and the
