@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 class CatalogueRead;
@@ -72,9 +73,19 @@ public:
     // Starts the web update and returns; updateFinished says when it is
     // over. Nothing happens while one runs.
     void StartUpdate();
-    bool Updating() const { return update_ != nullptr; }
+    bool Updating() const { return update_ != nullptr || summarising_; }
     // Stops the running update at once: Cancel undoes it.
     void CancelUpdate();
+    // The player's answer to replaceQuestion: true replaces the catalogue.
+    void AnswerReplaceQuestion(bool replace);
+
+    // Compares the previous catalogue (the one the last update replaced,
+    // while it is kept) with the one in use, beside the event loop; false
+    // when there is none or an update runs. summaryReady gives the result.
+    bool SummariseLastUpdate();
+    // Swaps the catalogue in use with the previous one, both files or
+    // neither, and loads it. False, with the reason, when it could not.
+    bool UndoLastUpdate(std::string* reason = nullptr);
 
 Q_SIGNALS:
     void aboutToReload();
@@ -83,6 +94,11 @@ Q_SIGNALS:
     void loaded();
     void updateProgress(const QString& catalogue, qint64 received, qint64 total);
     void updateFinished(const CatalogueUpdateResult& result);
+    // The server's systems catalogue is much smaller than the one in use:
+    // AnswerReplaceQuestion says whether to go on. Without a listener the
+    // catalogue in use is kept.
+    void replaceQuestion(qint64 serverSystems, qint64 localSystems);
+    void summaryReady(const std::shared_ptr<const UpdateSummary>& summary);
 
 private:
     class ProgressRelay;
@@ -95,7 +111,11 @@ private:
     // Runs step on the update's thread, then next here, from the event loop.
     void RunBeside(std::function<void()> step, void (Catalogue::*next)());
     void SystemsDownloaded();
+    void SystemsAnswered();
+    void SystemsSaved();
     void PlanetsDownloaded();
+    void Summarised();
+    void LastUpdateSummarised();
 
     CSystem_List systems_;
     CPlanet_List planets_;
@@ -113,6 +133,13 @@ private:
     std::unique_ptr<CatalogueUpdate> update_;
     CSystem_List incomingSystems_;
     CPlanet_List incomingPlanets_;
+    // The catalogue the update may replace, kept to compare with the new one.
+    CSystem_List previousSystems_;
+    CPlanet_List previousPlanets_;
+    bool askingToReplace_ = false;
+    bool summarising_ = false;
+    CatalogueUpdateResult result_;
+    std::shared_ptr<const UpdateSummary> summary_;
     // Declared last: waited for before what it fills goes away.
     std::jthread worker_;
 };
