@@ -15,8 +15,10 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,19 +26,21 @@
 #include <new>
 #include <string>
 
-// Heap bytes in use and their peak while counting is on (the comparison runs
-// on the benchmark's thread).
+// Heap bytes in use and their peak while counting is on, on every thread (the
+// comparison uses two).
 namespace heapcount {
-thread_local bool counting = false;
-thread_local int64_t live = 0;
-thread_local int64_t peak = 0;
+std::atomic<bool> counting{false};
+std::atomic<int64_t> live{0};
+std::atomic<int64_t> peak{0};
 
 [[gnu::noinline]] void* Allocate(std::size_t size)
 {
     void* p = std::malloc(size != 0 ? size : 1);
     if (p != nullptr && counting) {
-        live += static_cast<int64_t>(malloc_usable_size(p));
-        peak = std::max(peak, live);
+        const int64_t now = live += static_cast<int64_t>(malloc_usable_size(p));
+        int64_t seen = peak;
+        while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+        }
     }
     return p;
 }
@@ -132,7 +136,17 @@ const Catalogues& MakeCatalogues()
 }
 
 double compareMilliseconds = 0;
+double compareCpuMilliseconds = 0;
 int64_t comparePeakBytes = 0;
+
+// Processor time of the whole process so far, every thread's.
+double CpuMilliseconds()
+{
+    rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0) +
+           (static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0);
+}
 
 void BM_CompareMillionSystemsThreeMillionPlanets(benchmark::State& state)
 {
@@ -141,15 +155,19 @@ void BM_CompareMillionSystemsThreeMillionPlanets(benchmark::State& state)
         heapcount::live = 0;
         heapcount::peak = 0;
         heapcount::counting = true;
+        const double cpuStart = CpuMilliseconds();
         const auto start = std::chrono::steady_clock::now();
+        // Off the user-interface thread in the program, and here off the
+        // benchmark's: the time is the whole comparison's, both threads.
         const UpdateSummary summary =
             CompareCatalogues(c.oldSystems, c.newSystems, c.oldPlanets, c.newPlanets);
         const auto end = std::chrono::steady_clock::now();
         heapcount::counting = false;
+        compareCpuMilliseconds = std::max(compareCpuMilliseconds, CpuMilliseconds() - cpuStart);
         benchmark::DoNotOptimize(summary.systemsAdded.count);
         compareMilliseconds =
             std::max(compareMilliseconds, std::chrono::duration<double, std::milli>(end - start).count());
-        comparePeakBytes = std::max(comparePeakBytes, heapcount::peak);
+        comparePeakBytes = std::max(comparePeakBytes, heapcount::peak.load());
         state.counters["systems added"] = static_cast<double>(summary.systemsAdded.count);
         state.counters["planets changed"] = static_cast<double>(summary.planetsChanged.count);
     }
@@ -198,10 +216,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // On a shared machine the wall time counts the other programs' turns
+    // too; the processor time of both threads tells what the work itself took.
     std::printf(
-        "\nComparison at 1,000,000 systems + 3,000,000 planets: slowest %.0f ms (goal 300), peak %.1f MB "
-        "(goal 100)\n",
-        compareMilliseconds, static_cast<double>(comparePeakBytes) / (1 << 20));
+        "\nComparison at 1,000,000 systems + 3,000,000 planets: slowest %.0f ms (goal 300), processor "
+        "time of both threads at most %.0f ms, peak %.1f MB (goal 100)\n",
+        compareMilliseconds, compareCpuMilliseconds, static_cast<double>(comparePeakBytes) / (1 << 20));
     std::printf("304 round trip to the local data server: slowest %.1f ms (goal 50)\n",
                 notModifiedMilliseconds);
     return 0;

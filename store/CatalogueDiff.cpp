@@ -1,6 +1,7 @@
 #include "store/CatalogueDiff.h"
 
 #include "common/IntToDecimal.h"
+#include "common/RunInTwo.h"
 
 #include <array>
 #include <cstring>
@@ -144,12 +145,20 @@ UpdateSummary CompareCatalogues(const CSystem_List& oldSystems, const CSystem_Li
                                 const CPlanet_List& oldPlanets, const CPlanet_List& newPlanets)
 {
     UpdateSummary summary;
-    Compare(oldSystems, newSystems, SameSystem, summary.systemsAdded, summary.systemsRemoved,
-            summary.systemsChanged, [&](int32_t index) {
-                summary.addedPlaces.push_back(GalaxyPoint{newSystems.GetX(index), newSystems.GetY(index)});
-            });
-    Compare(oldPlanets, newPlanets, SamePlanet, summary.planetsAdded, summary.planetsRemoved,
-            summary.planetsChanged, [](int32_t) {});
+    // The systems and the planets touch nothing of each other's: one
+    // processor each.
+    RunInTwo([&](int part) {
+        if (part == 0) {
+            Compare(oldSystems, newSystems, SameSystem, summary.systemsAdded, summary.systemsRemoved,
+                    summary.systemsChanged, [&](int32_t index) {
+                        summary.addedPlaces.push_back(
+                            GalaxyPoint{newSystems.GetX(index), newSystems.GetY(index)});
+                    });
+        } else {
+            Compare(oldPlanets, newPlanets, SamePlanet, summary.planetsAdded, summary.planetsRemoved,
+                    summary.planetsChanged, [](int32_t) {});
+        }
+    });
     return summary;
 }
 

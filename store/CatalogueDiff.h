@@ -50,8 +50,9 @@ struct UpdateSummary
     std::string CountsText() const;
 };
 
-// Compares two catalogues. Needs, besides the result, a few bytes a record of
-// the larger list of each pair, one pair at a time.
+// Compares two catalogues, the systems and the planets side by side on two
+// threads. Needs, besides the result, 8 bytes a record of both lists of each
+// pair and, for a list not in id order, 8 more a record while it is sorted.
 UpdateSummary CompareCatalogues(const CSystem_List& oldSystems, const CSystem_List& newSystems,
                                 const CPlanet_List& oldPlanets, const CPlanet_List& newPlanets);
 
