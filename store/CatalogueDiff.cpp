@@ -2,6 +2,7 @@
 
 #include "common/IntToDecimal.h"
 #include "common/RunInTwo.h"
+#include "common/UnescapeNewlines.h"
 
 #include <array>
 #include <cstring>
@@ -67,17 +68,33 @@ bool SameText(const char* a, const char* b)
     return std::strcmp(a, b) == 0;
 }
 
+// A downloaded description keeps the server's backslash-n pairs until the
+// saved file is read back, when they become line breaks: the same text either
+// way.
+bool SameDescription(const char* a, const char* b)
+{
+    if (SameText(a, b))
+        return true;
+    if (a == nullptr || b == nullptr)
+        return false;
+    std::string first = a;
+    std::string second = b;
+    UnescapeNewlines(first.data(), static_cast<int32_t>(first.size()));
+    UnescapeNewlines(second.data(), static_cast<int32_t>(second.size()));
+    return first == second;
+}
+
 bool SameSystem(const CSystem_List& a, int32_t i, const CSystem_List& b, int32_t j)
 {
     return a.GetX(i) == b.GetX(j) && a.GetY(i) == b.GetY(j) && SameText(a.GetName(i), b.GetName(j)) &&
-           SameText(a.GetDescription(i), b.GetDescription(j));
+           SameDescription(a.GetDescription(i), b.GetDescription(j));
 }
 
 bool SamePlanet(const CPlanet_List& a, int32_t i, const CPlanet_List& b, int32_t j)
 {
     return a.GetX(i) == b.GetX(j) && a.GetY(i) == b.GetY(j) && a.GetType(i) == b.GetType(j) &&
            a.GetSystemId(i) == b.GetSystemId(j) && SameText(a.GetName(i), b.GetName(j)) &&
-           SameText(a.GetDescription(i), b.GetDescription(j));
+           SameDescription(a.GetDescription(i), b.GetDescription(j));
 }
 
 template <typename List> void Note(ChangeList& changes, const List& list, int32_t index)

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
 
 #include <map>
@@ -296,6 +297,48 @@ private Q_SLOTS:
         Update();
         QCOMPARE(conditions, (std::vector<std::string>{"", "", "", ""}));
         QTRY_COMPARE(Changes(), QStringLiteral("Nothing changed."));
+    }
+
+    void screenshot()
+    {
+        // The sample galaxy, updated from a server that has 40 systems more,
+        // two fewer and one renamed.
+        KestraneRun run(KestraneRun::SeedFrom{QStringLiteral(KESTRANE_SOURCE_DIR "/sample")});
+        CSystem_List local;
+        local.Load("systems.dat");
+        CSystem_List served;
+        for (int32_t i = 0; i < local.GetCount(); ++i) {
+            const int32_t id = local.GetId(i);
+            if (id > 2)
+                served.Add(id, id == 3 ? "Aroudil Junction" : local.GetName(i), local.GetDescription(i),
+                           local.GetX(i), local.GetY(i));
+        }
+        for (int16_t i = 0; i < 40; ++i)
+            served.Add(90000 + i, ("New " + std::to_string(i)).c_str(), "",
+                       static_cast<int16_t>((i * 97) % 900 - 450),
+                       static_cast<int16_t>((i * 53) % 800 - 400));
+        CPlanet_List planets;
+        planets.Load("planets.dat");
+        Server server;
+        server.Set("systems", SystemsAnswer(served));
+        server.Set("planets", PlanetsAnswer(planets));
+        testsupport::WriteFile(QStringLiteral("config.conf"), Config(server.server.Base()));
+        Update();
+        QTRY_VERIFY(SummaryWindow()->isVisible());
+
+        const QImage main = Form1->grab().toImage();
+        const QImage summary = SummaryWindow()->grab().toImage();
+        QImage both(main.width() + summary.width() + 8, main.height(), QImage::Format_RGB32);
+        both.fill(Qt::white);
+        {
+            QPainter painter(&both);
+            painter.drawImage(0, 0, main);
+            painter.drawImage(main.width() + 8, 0, summary);
+        }
+        QLabel shot;
+        shot.setPixmap(QPixmap::fromImage(both));
+        shot.resize(both.size());
+        QVERIFY(!testsupport::SaveScreenshot(shot, QStringLiteral("update_summary")).isEmpty());
     }
 };
 
