@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -80,6 +81,10 @@ bool HasPreviousCatalogue()
 
 bool KeepPreviousCatalogue(std::string* reason)
 {
+    // The old pair goes first: a kill between the two keeps then leaves one
+    // file, which is no pair, rather than two of different updates.
+    for (const char* previous : {kPreviousSystemsFile, kPreviousPlanetsFile})
+        static_cast<void>(std::remove(previous));
     return KeepAsPrevious(kSystemsFile, kPreviousSystemsFile, reason) &&
            KeepAsPrevious(kPlanetsFile, kPreviousPlanetsFile, reason);
 }
