@@ -110,7 +110,7 @@ constexpr double kArrowInset = 3.0;
 
 } // namespace
 
-void PaintFindMarks(QImage& overlay, std::span<const GalaxyPoint> places, const GalaxyMap& map)
+void PaintFindMarks(QImage& overlay, std::span<const GalaxyPoint> places, const GalaxyMap& map, QRgb colour)
 {
     const int side = map.DotSide();
     const std::vector<Offset>& ring = FindRingOffsets(side);
@@ -160,7 +160,7 @@ void PaintFindMarks(QImage& overlay, std::span<const GalaxyPoint> places, const 
                 for (uint64_t b = bits[w]; b != 0; b &= b - 1) {
                     const int x = static_cast<int>(w * 64) + std::countr_zero(b) - kMargin + shift;
                     if (x >= 0 && x < width)
-                        line[x] = kFindMarkColour;
+                        line[x] = colour;
                 }
         };
         if (!dense) {
@@ -180,7 +180,8 @@ void PaintFindMarks(QImage& overlay, std::span<const GalaxyPoint> places, const 
     }
 }
 
-FindMarks::FindMarks(QWidget* control, const GalaxyMap& map) : QWidget(control), map_(map)
+FindMarks::FindMarks(QWidget* control, const GalaxyMap& map, QRgb colour)
+    : QWidget(control), map_(map), colour_(colour)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -220,7 +221,7 @@ void FindMarks::Paint()
     if (overlay_.size() != size())
         overlay_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
     overlay_.fill(Qt::transparent);
-    PaintFindMarks(overlay_, places_, map_);
+    PaintFindMarks(overlay_, places_, map_, colour_);
     show();
     update();
 }

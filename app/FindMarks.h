@@ -15,10 +15,13 @@
 // kFindMarkColour around each dot, or, where those rings would cover more
 // than a tenth of the picture, the dot's own pixels in that colour, so that
 // a dense set of matches still leaves the map readable.
-void PaintFindMarks(QImage& overlay, std::span<const GalaxyPoint> places, const GalaxyMap& map);
-
 // Cyan: a colour the map uses nowhere else.
 inline constexpr QRgb kFindMarkColour = 0xFF00FFFF;
+// Green-blue, for the systems the last update added.
+inline constexpr QRgb kAddedMarkColour = 0xFF00A0FF;
+
+void PaintFindMarks(QImage& overlay, std::span<const GalaxyPoint> places, const GalaxyMap& map,
+                    QRgb colour = kFindMarkColour);
 // Orange, for the result Enter would take: its ring, larger than a Find
 // ring, or an arrow at the map's edge when it lies off a zoomed view.
 inline constexpr QRgb kCurrentResultColour = 0xFFFF8000;
@@ -31,7 +34,8 @@ class FindMarks final : public QWidget
     Q_OBJECT
 
 public:
-    FindMarks(QWidget* control, const GalaxyMap& map);
+    // The marks are drawn in colour.
+    FindMarks(QWidget* control, const GalaxyMap& map, QRgb colour = kFindMarkColour);
 
     void SetPlaces(std::span<const GalaxyPoint> places);
     // The result Enter would take, as its index in the map's list; -1 for none.
@@ -48,6 +52,7 @@ private:
     void PaintCurrent(QPainter& painter) const;
 
     const GalaxyMap& map_;
+    QRgb colour_;
     int32_t current_ = -1;
     // A copy of the places, kept to follow the view when it zooms or pans;
     // its room is reused from one keystroke to the next.

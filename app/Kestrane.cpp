@@ -9,6 +9,7 @@
 #include "settings/Unit3.h"
 #include "store/Catalogue.h"
 #include "store/CatalogueRead.h"
+#include "store/UpdateHistory.h"
 #include "travel/myTrabelForm.h"
 #include "viewer/Unit2.h"
 
@@ -69,6 +70,8 @@ int RunKestrane(int argc, char** argv)
     auto lock = std::make_unique<FolderLock>("kestrane.lock");
     if (lock->HeldByOther())
         return AnswerSecondStart(argc, argv, *lock);
+    // An undo that a kill interrupted is completed before the files are read.
+    FinishInterruptedUndo();
     // The catalogue files are read while Qt and the windows start.
     auto reading = std::make_unique<CatalogueRead>();
     // Made before the application, so that it outlasts every window.

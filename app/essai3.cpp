@@ -11,18 +11,22 @@
 #include "app/MapLabels.h"
 #include "app/StartupSettings.h"
 #include "app/UpdateProgress.h"
+#include "app/UpdateSummary.h"
+#include "common/IntToDecimal.h"
 #include "common/DurableFile.h"
 #include "platform/Application.h"
 #include "platform/Caption.h"
 #include "platform/CheckBox.h"
 #include "platform/Image.h"
 #include "platform/ListBox.h"
+#include "platform/Placement.h"
 #include "platform/Text.h"
 #include "settings/ConfFile.h"
 #include "settings/Unit1.h"
 #include "settings/Unit3.h"
 #include "store/Catalogue.h"
 #include "store/CatalogueRead.h"
+#include "store/UpdateHistory.h"
 #include "travel/myTrabelForm.h"
 #include "viewer/Unit2.h"
 
@@ -30,6 +34,7 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QHelpEvent>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QShortcut>
@@ -100,6 +105,8 @@ TForm1::TForm1(Catalogue& catalogue)
     zoomKeys({Qt::Key_Plus, Qt::Key_Equal}, &TForm1::ZoomInKeyPress);
     zoomKeys({Qt::Key_Minus}, &TForm1::ZoomOutKeyPress);
     zoomKeys({Qt::Key_0}, &TForm1::ZoomResetKeyPress);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U), this), &QShortcut::activated, this,
+            &TForm1::LastUpdateKeyPress);
     connect(ui_->AutoSysMapCheckBox, &platform::CheckBox::Click, this, &TForm1::AutoSysMapCheckBoxClick);
     connect(ui_->AutoEnlightCheckBox, &platform::CheckBox::Click, this, &TForm1::AutoEnlightCheckBoxClick);
     connect(ui_->SystemList, &platform::ListBox::MouseDown, this, &TForm1::SystemListMouseDown);
@@ -113,6 +120,8 @@ TForm1::TForm1(Catalogue& catalogue)
                 if (progress_ != nullptr)
                     progress_->Update(catalogueName.toLatin1().constData(), received, total);
             });
+    connect(&catalogue_, &Catalogue::replaceQuestion, this, &TForm1::AskToReplace);
+    connect(&catalogue_, &Catalogue::summaryReady, this, &TForm1::ShowSummary);
 }
 
 TForm1::~TForm1() = default;
@@ -132,8 +141,10 @@ void TForm1::FormCreate()
     ui_->SystemList->setEnabled(false);
     ui_->Memo1->clear();
 
-    // Files a killed or crashed run was still writing are of no use to anyone.
+    // Files a killed or crashed run was still writing are of no use to anyone;
+    // an undo it left half done is completed.
     catalogue_.RemoveLeftovers();
+    FinishInterruptedUndo();
 
     Config = &catalogue_.Config();
     Config->Clear();
@@ -190,6 +201,106 @@ void TForm1::FinishUpdate(const CatalogueUpdateResult& result)
 {
     for (const std::string& failure : result.failures)
         platform::ReportException(platform::FromAnsi(failure));
+    if (result.upToDate) {
+        Summary().ShowMessage(QStringLiteral("The catalogue is up to date."), HasPreviousCatalogue());
+        ShowSummaryWindow();
+    } else if (result.summary) {
+        ShowSummary(result.summary);
+    }
+}
+
+void TForm1::AskToReplace(qint64 serverSystems, qint64 localSystems)
+{
+    // Above the progress window, which stays above the others.
+    QWidget* owner = progress_ != nullptr ? static_cast<QWidget*>(progress_) : this;
+    auto* box =
+        new QMessageBox(QMessageBox::Question, platform::Application::Title(),
+                        QStringLiteral("The server's catalogue has %1 systems; yours has %2. Replace yours?")
+                            .arg(QString::fromStdString(GroupedDecimal(serverSystems)),
+                                 QString::fromStdString(GroupedDecimal(localSystems))),
+                        QMessageBox::Yes | QMessageBox::No, owner);
+    box->setTextFormat(Qt::PlainText);
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    connect(box, &QMessageBox::finished, this, [this, box](int) {
+        catalogue_.AnswerReplaceQuestion(box->clickedButton() == box->button(QMessageBox::Yes));
+    });
+    box->open();
+}
+
+TUpdateSummary& TForm1::Summary()
+{
+    if (summary_ == nullptr) {
+        summary_ = new TUpdateSummary(this);
+        connect(summary_, &TUpdateSummary::SystemChosen, this, &TForm1::UpdateSummarySystemChosen);
+        connect(summary_, &TUpdateSummary::UndoRequested, this, &TForm1::UpdateSummaryUndo);
+        connect(summary_, &TUpdateSummary::VisibilityChanged, this, &TForm1::ShowAddedMarks);
+    }
+    return *summary_;
+}
+
+void TForm1::ShowSummaryWindow()
+{
+    TUpdateSummary& window = Summary();
+    if (!window.isVisible())
+        platform::PlaceUncovered(window, *this);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void TForm1::ShowSummary(const std::shared_ptr<const UpdateSummary>& summary)
+{
+    if (!summary)
+        return;
+    Summary().ShowSummary(*summary, HasPreviousCatalogue());
+    Summary().ShowStatus(std::exchange(summaryStatus_, QString()));
+    ShowSummaryWindow();
+}
+
+void TForm1::LastUpdateKeyPress()
+{
+    catalogue_.SummariseLastUpdate();
+}
+
+void TForm1::UpdateSummaryUndo()
+{
+    std::string reason;
+    if (!catalogue_.UndoLastUpdate(&reason)) {
+        platform::ReportException(platform::FromAnsi("The last update could not be undone: " + reason));
+        return;
+    }
+    // The summary turns round: what the catalogue now in use changed from
+    // the one it replaced.
+    summaryStatus_ = QStringLiteral("The previous catalogue is back.");
+    if (!catalogue_.SummariseLastUpdate())
+        Summary().ShowStatus(std::exchange(summaryStatus_, QString()));
+}
+
+void TForm1::UpdateSummarySystemChosen(int32_t id)
+{
+    for (int32_t i = 0; i < Systems.GetCount(); ++i)
+        if (Systems.GetId(i) == id) {
+            GoToSystem(i);
+            raise();
+            activateWindow();
+            return;
+        }
+}
+
+void TForm1::ShowAddedMarks(bool shown)
+{
+    if (addedMarks_ == nullptr) {
+        if (!shown || summary_->AddedPlaces().empty())
+            return;
+        addedMarks_ = new FindMarks(ui_->GalaxyPicDisp, *map_, kAddedMarkColour);
+    }
+    if (shown)
+        addedMarks_->SetPlaces(summary_->AddedPlaces());
+    else
+        addedMarks_->SetPlaces({});
 }
 
 void TForm1::CatalogueAboutToReload()
@@ -240,6 +351,8 @@ void TForm1::ShowMap()
     ui_->ZoomDisp->setText(level == 1 ? QString() : platform::DecimalCaption(level) + QStringLiteral("x"));
     if (findMarks_ != nullptr)
         findMarks_->FollowView();
+    if (addedMarks_ != nullptr)
+        addedMarks_->FollowView();
     ui_->GalaxyPicDisp->Refresh();
 }
 

@@ -6,6 +6,7 @@
 #include "settings/Unit3.h"
 
 #include <QPoint>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,8 @@ class CatalogueRead;
 class ConfFile;
 class FindMarks;
 class TUpdateProgress;
+class TUpdateSummary;
+struct UpdateSummary;
 struct CatalogueUpdateResult;
 struct DownloadOptions;
 namespace Ui {
@@ -89,6 +92,9 @@ public:
     void ZoomInKeyPress();
     void ZoomOutKeyPress();
     void ZoomResetKeyPress();
+    // Ctrl+Shift+U: what the last update changed, for as long as the
+    // catalogue it replaced is kept.
+    void LastUpdateKeyPress();
 
     // The catalogue's systems, in name order.
     const CSystem_List& Systems;
@@ -109,6 +115,15 @@ private:
     // What the window does as the catalogue changes.
     void CatalogueAboutToReload();
     void FinishUpdate(const CatalogueUpdateResult& result);
+    // The server's catalogue is much smaller: asks before it replaces ours.
+    void AskToReplace(qint64 serverSystems, qint64 localSystems);
+    // The summary window, made when first needed.
+    TUpdateSummary& Summary();
+    void ShowSummaryWindow();
+    void ShowSummary(const std::shared_ptr<const UpdateSummary>& summary);
+    void UpdateSummaryUndo();
+    void UpdateSummarySystemChosen(int32_t id);
+    void ShowAddedMarks(bool shown);
     void GalaxyPicDispDrag(int X, int Y);
     void ShowPointerCoordinates(int X, int Y);
     void ZoomMapAround(int32_t level, int X, int Y);
@@ -131,6 +146,11 @@ private:
     TUpdateProgress* progress_ = nullptr;
     // Made when the Find window first marks something.
     FindMarks* findMarks_ = nullptr;
+    TUpdateSummary* summary_ = nullptr;
+    // The systems the last update added, while its summary is shown.
+    FindMarks* addedMarks_ = nullptr;
+    // The undo's line, to show once the summary of the swapped catalogue is in.
+    QString summaryStatus_;
 };
 
 namespace platform {

@@ -538,3 +538,183 @@ void RemoveLeftovers(const char* path, const timespec& takenAt)
     }
     ::closedir(listing);
 }
+
+bool KeepAsPrevious(const char* path, const char* previous, std::string* reason)
+{
+    const auto fail = [reason](int error) {
+        if (reason != nullptr)
+            *reason = std::strerror(error);
+        return false;
+    };
+    struct stat source = {};
+    if (::stat(path, &source) != 0) {
+        if (errno != ENOENT)
+            return fail(errno);
+        return SaveFileDurably(previous, "", 0, WhenFolderRefuses::Fail, reason);
+    }
+    struct stat kept = {};
+    // Already the same file: a rename of one name of it onto the other would
+    // leave both.
+    if (::stat(previous, &kept) == 0 && kept.st_dev == source.st_dev && kept.st_ino == source.st_ino)
+        return true;
+    const std::string target = ResolvedTarget(previous);
+    const std::string linked = UniqueName(target, kTemporarySuffix);
+    if (::link(path, linked.c_str()) == 0) {
+        if (::rename(linked.c_str(), target.c_str()) != 0) {
+            const int error = errno;
+            ::unlink(linked.c_str());
+            return fail(error);
+        }
+        SyncFolder(FolderOf(target));
+        return true;
+    }
+    // No hard links here: a copy through a durable save.
+    const int from = OpenRetrying(path, O_RDONLY | O_CLOEXEC);
+    if (from < 0)
+        return fail(errno);
+    DurableFile copy(previous);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        copy.Write(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(from);
+    if (copy.Commit())
+        return true;
+    if (reason != nullptr)
+        *reason = copy.Failure();
+    return false;
+}
+
+namespace {
+
+constexpr char kJournalLinking[] = "linking";
+constexpr char kJournalSwapping[] = "swapping";
+constexpr std::string_view kSwapSuffix = ".swapping";
+
+using FilePairs = std::vector<std::pair<std::string, std::string>>;
+
+bool WriteJournal(const char* journal, const char* phase, const FilePairs& pairs, std::string* reason)
+{
+    std::string text = std::string(phase) + "\n";
+    for (const auto& [first, second] : pairs)
+        text += first + "\n" + second + "\n";
+    return SaveFileDurably(journal, text.data(), text.size(), WhenFolderRefuses::Fail, reason);
+}
+
+std::string SwapName(const std::string& first)
+{
+    return first + std::string(kSwapSuffix);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info = {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// One pair's swap once the journal says it is under way; each step leaves a
+// state the next call recognises, so a call after a kill carries on.
+//   first = new, second = old, swap name = new   ->  second renamed to first
+//   first = old, no second, swap name = new      ->  swap name renamed to second
+//   first = old, second = new, no swap name      ->  done
+void CompleteSwap(const std::string& first, const std::string& second)
+{
+    const std::string swapping = SwapName(first);
+    if (!Exists(swapping))
+        return;
+    if (Exists(second))
+        static_cast<void>(::rename(second.c_str(), first.c_str()));
+    static_cast<void>(::rename(swapping.c_str(), second.c_str()));
+}
+
+std::string FolderOfFirst(const FilePairs& pairs)
+{
+    return pairs.empty() ? std::string() : FolderOf(pairs.front().first);
+}
+
+void EndJournal(const char* journal, const FilePairs& pairs)
+{
+    SyncFolder(FolderOfFirst(pairs));
+    ::unlink(journal);
+    SyncFolder(FolderOf(journal));
+}
+
+} // namespace
+
+bool SwapFilePairs(const FilePairs& pairs, const char* journal, std::string* reason)
+{
+    FilePairs moving;
+    for (const auto& [first, second] : pairs) {
+        struct stat a = {};
+        struct stat b = {};
+        if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) {
+            if (reason != nullptr)
+                *reason = std::strerror(errno);
+            return false;
+        }
+        // Two names of one file: swapping them changes nothing.
+        if (a.st_dev != b.st_dev || a.st_ino != b.st_ino)
+            moving.emplace_back(first, second);
+    }
+    if (moving.empty())
+        return true;
+    if (!WriteJournal(journal, kJournalLinking, moving, reason))
+        return false;
+    // Each first file gets a second name first, so that the renames that
+    // follow never leave its bytes without a name.
+    for (const auto& pair : moving) {
+        const std::string swapping = SwapName(pair.first);
+        ::unlink(swapping.c_str());
+        if (::link(pair.first.c_str(), swapping.c_str()) != 0) {
+            if (reason != nullptr)
+                *reason = std::strerror(errno);
+            for (const auto& made : moving)
+                ::unlink(SwapName(made.first).c_str());
+            EndJournal(journal, moving);
+            return false;
+        }
+    }
+    SyncFolder(FolderOfFirst(moving));
+    // From here on the swap is done, whatever happens: a start completes it.
+    if (!WriteJournal(journal, kJournalSwapping, moving, reason)) {
+        for (const auto& made : moving)
+            ::unlink(SwapName(made.first).c_str());
+        EndJournal(journal, moving);
+        return false;
+    }
+    for (const auto& [first, second] : moving)
+        CompleteSwap(first, second);
+    EndJournal(journal, moving);
+    return true;
+}
+
+void FinishFileSwaps(const char* journal)
+{
+    InputFile file(journal);
+    if (!file.IsOpen())
+        return;
+    char line[PATH_MAX + 2];
+    std::vector<std::string> lines;
+    while (file.ReadLine(line, sizeof line)) {
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        lines.push_back(text);
+    }
+    FilePairs pairs;
+    for (std::size_t i = 1; i + 1 < lines.size(); i += 2)
+        pairs.emplace_back(lines[i], lines[i + 1]);
+    const bool swapping = !lines.empty() && lines.front() == kJournalSwapping;
+    for (const auto& [first, second] : pairs) {
+        if (swapping)
+            CompleteSwap(first, second);
+        else
+            ::unlink(SwapName(first).c_str());
+    }
+    EndJournal(journal, pairs);
+}

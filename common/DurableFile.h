@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 // What a save does when the file's folder takes no new file (no write
 // permission on the folder) although the file itself may be written.
@@ -126,3 +128,20 @@ private:
 // Whether a process number is still in use proves nothing here: across
 // process namespaces, or machines sharing a folder, it may be another's.
 void RemoveLeftovers(const char* path, const timespec& takenAt);
+
+// Makes previous hold, durably, what path holds now, so that a later save of
+// path leaves its old bytes there: a second name of the same file where the
+// file system has hard links (a save replaces path by a rename and leaves
+// that file alone), else a copy. An absent path gives an empty previous.
+bool KeepAsPrevious(const char* path, const char* previous, std::string* reason = nullptr);
+
+// Swaps each file of pairs (first) with its partner (second), all of them as
+// one step, across a kill or a power cut: journal, written first, says what
+// is under way, and FinishFileSwaps, run before the files are read again,
+// completes a swap it finds begun or drops one that had not yet moved a file.
+// Every file of a pair must exist. False, with every file as it was, when
+// the swap could not begin; reason says why.
+bool SwapFilePairs(const std::vector<std::pair<std::string, std::string>>& pairs, const char* journal,
+                   std::string* reason = nullptr);
+// Completes or drops what a killed SwapFilePairs left under journal.
+void FinishFileSwaps(const char* journal);

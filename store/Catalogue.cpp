@@ -4,6 +4,9 @@
 #include "common/FolderLock.h"
 #include "common/RunInTwo.h"
 #include "store/CatalogueRead.h"
+#include "store/UpdateHistory.h"
+
+#include <QMetaMethod>
 
 #include <utility>
 
@@ -92,6 +95,7 @@ void Catalogue::RemoveLeftovers()
         return;
     for (const char* file : {"systems.dat", "planets.dat", "config.conf"})
         ::RemoveLeftovers(file, folderLock_->TakenAt());
+    RemoveUpdateLeftovers(folderLock_->TakenAt());
 }
 
 void Catalogue::TakeStartedRead(std::unique_ptr<CatalogueRead> reading)
@@ -194,7 +198,15 @@ void Catalogue::StartUpdate()
     TakeStartedPlanets();
     relay_ = std::make_unique<ProgressRelay>(*this);
     update_ = std::make_unique<CatalogueUpdate>(&config_, webUpdateOptions_, relay_.get());
-    ForgetSystems();
+    result_ = CatalogueUpdateResult{};
+    // The systems in use are kept aside, to compare with the new ones, or to
+    // come back when they are not replaced.
+    StopIndexing();
+    whole_ = false;
+    Q_EMIT aboutToReload();
+    search_.Clear();
+    previousSystems_.Clear();
+    previousSystems_.Swap(systems_);
     RunBeside([this] { update_->DownloadSystems(incomingSystems_); }, &Catalogue::SystemsDownloaded);
 }
 
@@ -230,25 +242,135 @@ void Catalogue::StepDone()
 
 void Catalogue::SystemsDownloaded()
 {
-    systems_.Swap(incomingSystems_);
+    // Nothing is written before the player has agreed to lose most systems.
+    if (update_->AsksBeforeReplacing(previousSystems_.GetCount())) {
+        if (isSignalConnected(QMetaMethod::fromSignal(&Catalogue::replaceQuestion))) {
+            askingToReplace_ = true;
+            Q_EMIT replaceQuestion(update_->FetchedSystems(), previousSystems_.GetCount());
+            return;
+        }
+        update_->KeepLocalSystems();
+    }
+    SystemsAnswered();
+}
+
+void Catalogue::AnswerReplaceQuestion(bool replace)
+{
+    if (!askingToReplace_)
+        return;
+    askingToReplace_ = false;
+    if (!replace)
+        update_->KeepLocalSystems();
+    SystemsAnswered();
+}
+
+void Catalogue::SystemsAnswered()
+{
+    RunBeside([this] { update_->SaveSystems(incomingSystems_); }, &Catalogue::SystemsSaved);
+}
+
+void Catalogue::SystemsSaved()
+{
+    // An unchanged answer gives the systems in use back.
+    if (update_->SystemsReplaced() || update_->SystemsReadBack())
+        systems_.Swap(incomingSystems_);
+    else
+        systems_.Swap(previousSystems_);
     incomingSystems_.Clear();
     SystemsIn();
-    ForgetPlanets();
+    Q_EMIT planetsAboutToReload();
+    previousPlanets_.Clear();
+    previousPlanets_.Swap(planets_);
     RunBeside([this] { update_->DownloadPlanets(incomingPlanets_); }, &Catalogue::PlanetsDownloaded);
 }
 
 void Catalogue::PlanetsDownloaded()
 {
-    planets_.Swap(incomingPlanets_);
+    const bool systemsReplaced = update_->SystemsReplaced();
+    if (update_->PlanetsReplaced() || update_->PlanetsReadBack())
+        planets_.Swap(incomingPlanets_);
+    else
+        planets_.Swap(previousPlanets_);
     incomingPlanets_.Clear();
-    const CatalogueUpdateResult result = update_->Finish();
-    update_.reset();
-    relay_.reset();
-    if (result.reloadSystems) {
-        ForgetSystems();
-        systems_.Load("systems.dat");
+    result_ = update_->Finish();
+    if (result_.reloadSystems) {
+        // Cancelled during the planets: the systems are read again from
+        // their file, put back as it was.
+        whole_ = false;
+        Q_EMIT aboutToReload();
+        search_.Clear();
+        systems_.Clear();
+        systems_.Load(kSystemsFile);
         SystemsIn();
     }
+    if (!result_.replaced) {
+        Summarised();
+        return;
+    }
+    // Lists not replaced are compared with themselves.
+    const CSystem_List& oldSystems = systemsReplaced && !result_.reloadSystems ? previousSystems_ : systems_;
+    const CPlanet_List& oldPlanets = update_->PlanetsReplaced() ? previousPlanets_ : planets_;
+    RunBeside(
+        [this, &oldSystems, &oldPlanets] {
+            summary_ = std::make_shared<const UpdateSummary>(
+                CompareCatalogues(oldSystems, systems_, oldPlanets, planets_));
+        },
+        &Catalogue::Summarised);
+}
+
+void Catalogue::Summarised()
+{
+    result_.summary = std::move(summary_);
+    previousSystems_.Clear();
+    previousPlanets_.Clear();
+    update_.reset();
+    relay_.reset();
     PlanetsIn();
+    const CatalogueUpdateResult result = std::move(result_);
+    result_ = CatalogueUpdateResult{};
     Q_EMIT updateFinished(result);
+}
+
+bool Catalogue::SummariseLastUpdate()
+{
+    if (Updating() || !HasPreviousCatalogue())
+        return false;
+    TakeStartedPlanets();
+    summarising_ = true;
+    RunBeside(
+        [this] {
+            previousSystems_.Load(kPreviousSystemsFile);
+            previousPlanets_.Load(kPreviousPlanetsFile);
+            summary_ = std::make_shared<const UpdateSummary>(
+                CompareCatalogues(previousSystems_, systems_, previousPlanets_, planets_));
+            previousSystems_.Clear();
+            previousPlanets_.Clear();
+        },
+        &Catalogue::LastUpdateSummarised);
+    return true;
+}
+
+void Catalogue::LastUpdateSummarised()
+{
+    summarising_ = false;
+    const std::shared_ptr<const UpdateSummary> summary = std::move(summary_);
+    Q_EMIT summaryReady(summary);
+}
+
+bool Catalogue::UndoLastUpdate(std::string* reason)
+{
+    if (Updating())
+        return false;
+    if (!HasPreviousCatalogue()) {
+        if (reason != nullptr)
+            *reason = "there is no catalogue from before the last update";
+        return false;
+    }
+    if (!SwapWithPreviousCatalogue(reason))
+        return false;
+    // The validators belong to the answers the files held: an update after
+    // the undo asks for the whole catalogue again.
+    static_cast<void>(ForgetValidators());
+    Load();
+    return true;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 class CatalogueRead;
@@ -95,9 +96,19 @@ public:
     // Starts the web update and returns; updateFinished says when it is
     // over. Nothing happens while one runs.
     void StartUpdate();
-    bool Updating() const { return update_ != nullptr; }
+    bool Updating() const { return update_ != nullptr || summarising_; }
     // Stops the running update at once: Cancel undoes it.
     void CancelUpdate();
+    // The player's answer to replaceQuestion: true replaces the catalogue.
+    void AnswerReplaceQuestion(bool replace);
+
+    // Compares the previous catalogue (the one the last update replaced,
+    // while it is kept) with the one in use, beside the event loop; false
+    // when there is none or an update runs. summaryReady gives the result.
+    bool SummariseLastUpdate();
+    // Swaps the catalogue in use with the previous one, both files or
+    // neither, and loads it. False, with the reason, when it could not.
+    bool UndoLastUpdate(std::string* reason = nullptr);
 
 Q_SIGNALS:
     void aboutToReload();
@@ -107,6 +118,11 @@ Q_SIGNALS:
     void searchReady();
     void updateProgress(const QString& catalogue, qint64 received, qint64 total);
     void updateFinished(const CatalogueUpdateResult& result);
+    // The server's systems catalogue is much smaller than the one in use:
+    // AnswerReplaceQuestion says whether to go on. Without a listener the
+    // catalogue in use is kept.
+    void replaceQuestion(qint64 serverSystems, qint64 localSystems);
+    void summaryReady(const std::shared_ptr<const UpdateSummary>& summary);
 
     // Sent on the threads that work beside the event loop, each received
     // here from the event loop: the threads hand over through Qt's own queue,
@@ -127,7 +143,11 @@ private:
     // Runs step on the update's thread, then next here, from the event loop.
     void RunBeside(std::function<void()> step, void (Catalogue::*next)());
     void SystemsDownloaded();
+    void SystemsAnswered();
+    void SystemsSaved();
     void PlanetsDownloaded();
+    void Summarised();
+    void LastUpdateSummarised();
     void StepDone();
     void StartedPlanetsRead(quint64 round);
     void SearchBuilt(quint64 round);
@@ -153,6 +173,13 @@ private:
     void (Catalogue::*afterStep_)() = nullptr;
     CSystem_List incomingSystems_;
     CPlanet_List incomingPlanets_;
+    // The catalogue the update may replace, kept to compare with the new one.
+    CSystem_List previousSystems_;
+    CPlanet_List previousPlanets_;
+    bool askingToReplace_ = false;
+    bool summarising_ = false;
+    CatalogueUpdateResult result_;
+    std::shared_ptr<const UpdateSummary> summary_;
     // The planets a started reading hands over on its own thread, and the
     // index built on another; each post back names its round, so that one
     // overtaken by a reload is let go.

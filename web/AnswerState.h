@@ -16,6 +16,8 @@ enum class AnswerState : uint8_t
     Cancelled = static_cast<uint8_t>(TransferEnd::Cancelled),
     // Refused: larger than the limit, as sent or once decoded.
     TooLarge = static_cast<uint8_t>(TransferEnd::TooLarge),
+    // The server still has the answer the sent validators name: no body.
+    NotModified = static_cast<uint8_t>(TransferEnd::NotModified),
     // Compressed data that is damaged or could not be decoded.
     Unreadable,
 };

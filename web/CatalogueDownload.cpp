@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -85,6 +86,8 @@ std::optional<std::string> Unusable(const FormatedRequest& answer, std::size_t r
         return std::string(kCommunicationError);
     case AnswerState::Cancelled:
         return std::string("cancelled"); // never reported: a cancel is silent
+    case AnswerState::NotModified:
+        return std::string("not modified"); // never reported: nothing to do
     case AnswerState::Unreadable:
         return Unreadable(answer.receivedBytes);
     case AnswerState::TooLarge:
@@ -125,6 +128,7 @@ FormatedRequest FetchCatalogue(const std::string& baseAddress, const char* path,
     request.SetUrl(ExitOnOutOfMemory<OutOfMemoryExit::Web>([&] { return baseAddress + path; }).c_str());
     static_cast<TransferLimits&>(request.options) = options;
     request.options.records = records;
+    request.options.known = options.known;
     if (DownloadProgress* progress = options.progress) {
         request.options.progress = [progress, catalogue](int64_t received, int64_t total) {
             return progress->Update(catalogue, received, total);
@@ -133,37 +137,58 @@ FormatedRequest FetchCatalogue(const std::string& baseAddress, const char* path,
     return request.FetchFields();
 }
 
-// Runs one catalogue's download: fetch, check, add every whole record, save.
-// The list is read back from its file when the answer is not used.
+// Fetches one catalogue and adds every whole record of a usable answer to the
+// emptied list.
 template <typename List, typename AddRecords>
-DownloadResult Download(List& list, const std::string& baseAddress, const char* path, const char* catalogue,
-                        const RecordShape& records, const char* fileName, const DownloadOptions& options,
-                        AddRecords addRecords)
+DownloadResult Fetch(List& list, const std::string& baseAddress, const char* path, const char* catalogue,
+                     const RecordShape& records, const DownloadOptions& options, AddRecords addRecords)
 {
     list.Clear();
     DownloadResult result;
-    {
-        const FormatedRequest answer = FetchCatalogue(baseAddress, path, catalogue, records, options);
-        // An answer without a single record must not wipe out the catalogue
-        // the player already has: keep the file and read it back.
-        if (const auto reason = Unusable(answer, records.fields, options)) {
-            list.Load(fileName);
-            if (answer.state == AnswerState::Cancelled) {
-                result.end = DownloadEnd::Cancelled;
-            } else {
-                result.end = DownloadEnd::Failed;
-                result.report = Failure(catalogue, *reason);
-            }
-            return result;
+    const FormatedRequest answer = FetchCatalogue(baseAddress, path, catalogue, records, options);
+    // An answer without a single record must not wipe out the catalogue the
+    // player already has.
+    if (const auto reason = Unusable(answer, records.fields, options)) {
+        if (answer.state == AnswerState::Cancelled) {
+            result.end = DownloadEnd::Cancelled;
+        } else if (answer.state == AnswerState::NotModified) {
+            result.end = DownloadEnd::NotModified;
+            result.validators = answer.validators;
+        } else {
+            result.end = DownloadEnd::Failed;
+            result.report = Failure(catalogue, *reason);
         }
-        addRecords(list, answer);
+        return result;
     }
+    addRecords(list, answer);
+    result.validators = answer.validators;
+    return result;
+}
+
+template <typename List> DownloadResult Save(const List& list, const char* catalogue, const char* fileName)
+{
+    DownloadResult result;
     std::string reason;
     if (!list.Save(fileName, &reason)) {
         result.end = DownloadEnd::Failed;
         result.report = SaveFailure(catalogue, fileName, reason);
     }
     return result;
+}
+
+// Runs one catalogue's download: fetch, check, add every whole record, save.
+// The list is read back from its file when the answer is not used.
+template <typename List>
+DownloadResult Download(List& list, DownloadResult fetched, const char* catalogue, const char* fileName)
+{
+    if (fetched.end != DownloadEnd::Saved) {
+        list.Load(fileName);
+        return fetched;
+    }
+    DownloadResult saved = Save(list, catalogue, fileName);
+    if (saved.end == DownloadEnd::Saved)
+        saved.validators = std::move(fetched.validators);
+    return saved;
 }
 
 } // namespace
@@ -264,18 +289,40 @@ void AddDownloadedPlanets(CPlanet_List& planets, const FormatedRequest& answer)
     });
 }
 
+DownloadResult FetchSystems(CSystem_List& systems, const std::string& baseAddress,
+                            const DownloadOptions& options)
+{
+    return Fetch(systems, baseAddress, SystemsAddressPath, "systems", Shape(kSystemFields, 1, 2), options,
+                 AddDownloadedSystems);
+}
+
+DownloadResult FetchPlanets(CPlanet_List& planets, const std::string& baseAddress,
+                            const DownloadOptions& options)
+{
+    return Fetch(planets, baseAddress, PlanetsAddressPath, "planets", Shape(kPlanetFields, 5, 6), options,
+                 AddDownloadedPlanets);
+}
+
+DownloadResult SaveDownloaded(const CSystem_List& systems, const char* fileName)
+{
+    return Save(systems, "systems", fileName);
+}
+
+DownloadResult SaveDownloaded(const CPlanet_List& planets, const char* fileName)
+{
+    return Save(planets, "planets", fileName);
+}
+
 DownloadResult DownloadSystems(CSystem_List& systems, const std::string& baseAddress, const char* fileName,
                                const DownloadOptions& options)
 {
-    return Download(systems, baseAddress, SystemsAddressPath, "systems", Shape(kSystemFields, 1, 2), fileName,
-                    options, AddDownloadedSystems);
+    return Download(systems, FetchSystems(systems, baseAddress, options), "systems", fileName);
 }
 
 DownloadResult DownloadPlanets(CPlanet_List& planets, const std::string& baseAddress, const char* fileName,
                                const DownloadOptions& options)
 {
-    return Download(planets, baseAddress, PlanetsAddressPath, "planets", Shape(kPlanetFields, 5, 6), fileName,
-                    options, AddDownloadedPlanets);
+    return Download(planets, FetchPlanets(planets, baseAddress, options), "planets", fileName);
 }
 
 DownloadResult DownloadSystems(CSystem_List& systems, const std::string& baseAddress, const char* fileName)

@@ -46,6 +46,9 @@ public:
 struct DownloadOptions : TransferLimits
 {
     DownloadProgress* progress = nullptr; // none: the download just runs
+    // The validators of the answer the local file holds: when given, an
+    // unchanged answer is not sent again.
+    Validators known;
 };
 
 // How a download ended: its answer's state comes to one of these, and the
@@ -55,6 +58,9 @@ enum class DownloadEnd
     Saved,     // the catalogue was downloaded and saved
     Failed,    // report says why; see DownloadSystems for what is kept
     Cancelled, // the file was left as it was and the list read back from it
+    // The server's answer is the one the file holds: nothing was fetched and
+    // the list is left empty.
+    NotModified,
 };
 
 struct DownloadResult
@@ -62,6 +68,8 @@ struct DownloadResult
     DownloadEnd end = DownloadEnd::Saved;
     // "Update of the systems catalogue failed: ..." when end is Failed.
     std::string report;
+    // The validators the server sent with the answer.
+    Validators validators;
 };
 
 // A downloaded text as the catalogue keeps it, so that what is shown is what
@@ -98,6 +106,17 @@ DownloadResult DownloadSystems(CSystem_List& systems, const std::string& baseAdd
 // description), saved to fileName; "Update of the planets catalogue failed: ...".
 DownloadResult DownloadPlanets(CPlanet_List& planets, const std::string& baseAddress, const char* fileName,
                                const DownloadOptions& options);
+
+// The steps of a download, for a caller that decides between them: the fetch
+// fills an emptied list with the answer's records and saves nothing; an
+// answer that cannot be used, a cancel and a 304 leave the list empty. The
+// save then writes the filled list to fileName.
+DownloadResult FetchSystems(CSystem_List& systems, const std::string& baseAddress,
+                            const DownloadOptions& options);
+DownloadResult FetchPlanets(CPlanet_List& planets, const std::string& baseAddress,
+                            const DownloadOptions& options);
+DownloadResult SaveDownloaded(const CSystem_List& systems, const char* fileName);
+DownloadResult SaveDownloaded(const CPlanet_List& planets, const char* fileName);
 
 // The two downloads within the program's default limits, with no one to hear
 // how they go.

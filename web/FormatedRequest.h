@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/net/Transfer.h"
 #include "web/AnswerState.h"
 #include "web/VFile.h"
 
@@ -62,6 +63,8 @@ struct FormatedRequest final
     AnswerState state = AnswerState::Whole;
     // The bytes that came from the server, before any decoding.
     int64_t receivedBytes = 0;
+    // What the server sent to tell this answer from later ones.
+    Validators validators;
 };
 
 // Splits a body framed by "|" ("|a||b c|" gives "a", "" and "b c"). Bytes

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -70,7 +71,8 @@ FormatedRequest ZOVM_Request::FetchFields() const
 {
     AnswerState state = AnswerState::Whole;
     int64_t received = 0;
-    VFile body = FetchUrl(url ? Address().c_str() : nullptr, options, state, received);
+    Validators validators;
+    VFile body = FetchUrl(url ? Address().c_str() : nullptr, options, state, received, &validators);
     // An answer of nothing but "|" is small, yet every byte of it is a
     // field: counted before the split, it is refused before it costs.
     if (state == AnswerState::Whole &&
@@ -81,14 +83,18 @@ FormatedRequest ZOVM_Request::FetchFields() const
     FormatedRequest fields = ParseFields(std::move(body));
     fields.state = state;
     fields.receivedBytes = received;
+    fields.validators = std::move(validators);
     return fields;
 }
 
-VFile FetchUrl(const char* url, const FetchOptions& options, AnswerState& state, int64_t& receivedBytes)
+VFile FetchUrl(const char* url, const FetchOptions& options, AnswerState& state, int64_t& receivedBytes,
+               Validators* validators)
 {
     return ExitOnOutOfMemory<OutOfMemoryExit::Web>([&] {
-        HttpGetResult answer = HttpGet(url, options, options.progress);
+        HttpGetResult answer = HttpGet(url, options, options.progress, options.known);
         receivedBytes = answer.size;
+        if (validators != nullptr)
+            *validators = std::move(answer.validators);
         state = AnswerStateOf(answer.end);
         VFile file;
         switch (answer.end) {
@@ -98,6 +104,7 @@ VFile FetchUrl(const char* url, const FetchOptions& options, AnswerState& state,
             return CommunicationError();
         case TransferEnd::Cancelled:
         case TransferEnd::TooLarge:
+        case TransferEnd::NotModified:
             return file;
         }
 

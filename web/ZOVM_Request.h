@@ -20,6 +20,8 @@ struct FetchOptions : TransferLimits
     // records count against maxAnswerBytes with the answer itself, so that
     // the limit bounds the memory an answer costs, not only its size.
     RecordShape records;
+    // The validators of the answer the caller already has, if any.
+    Validators known;
 };
 
 // One request to the data server.
@@ -60,7 +62,9 @@ inline constexpr char kCommunicationError[] = "Communication Error!";
 // is "Communication Error!" with its zero byte, length 21. state tells how the
 // answer came back (the body is empty when it is refused or cancelled) and
 // receivedBytes how many bytes the server sent.
-VFile FetchUrl(const char* url, const FetchOptions& options, AnswerState& state, int64_t& receivedBytes);
+// validators, when given, receives the answer's validators.
+VFile FetchUrl(const char* url, const FetchOptions& options, AnswerState& state, int64_t& receivedBytes,
+               Validators* validators = nullptr);
 // The same within the program's default limits, for a caller that needs only
 // the body.
 VFile FetchUrl(const char* url);

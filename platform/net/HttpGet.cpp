@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +98,17 @@ std::size_t WriteBody(char* bytes, std::size_t size, std::size_t count, void* us
     return static_cast<std::size_t>(n);
 }
 
+constexpr long kNotModified = 304;
+
+// A header of the last answer (after any redirect), or empty.
+std::string HeaderValue(CURL* easy, const char* name)
+{
+    curl_header* header = nullptr;
+    if (curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || header == nullptr)
+        return {};
+    return header->value;
+}
+
 struct EasyDeleter
 {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -150,7 +163,8 @@ std::optional<CURLcode> Run(CURL* easy, const Sink& sink, const TransferProgress
 
 } // namespace
 
-HttpGetResult HttpGet(const char* url, const TransferLimits& limits, const TransferProgress& progress)
+HttpGetResult HttpGet(const char* url, const TransferLimits& limits, const TransferProgress& progress,
+                      const Validators& known)
 {
     HttpGetResult result;
     if (url == nullptr || !GlobalInit())
@@ -159,9 +173,14 @@ HttpGetResult HttpGet(const char* url, const TransferLimits& limits, const Trans
     if (!easy)
         return result;
 
+    std::vector<std::string> lines = {"Accept-Encoding: gzip", "Cache-Control: no-cache", "Pragma: no-cache"};
+    if (!known.etag.empty())
+        lines.push_back("If-None-Match: " + known.etag);
+    if (!known.lastModified.empty())
+        lines.push_back("If-Modified-Since: " + known.lastModified);
     std::unique_ptr<curl_slist, ListDeleter> headers;
-    for (const char* header : {"Accept-Encoding: gzip", "Cache-Control: no-cache", "Pragma: no-cache"}) {
-        curl_slist* longer = curl_slist_append(headers.get(), header);
+    for (const std::string& header : lines) {
+        curl_slist* longer = curl_slist_append(headers.get(), header.c_str());
         if (longer == nullptr)
             return result;
         static_cast<void>(headers.release());
@@ -202,10 +221,14 @@ HttpGetResult HttpGet(const char* url, const TransferLimits& limits, const Trans
         result.end = TransferEnd::TooLarge;
     // Only an answer that arrived whole counts: a body cut short could still
     // look like a usable catalogue.
+    else if (code == CURLE_OK && status == kNotModified && !known.Empty())
+        result.end = TransferEnd::NotModified;
     else if (code == CURLE_OK && status != 0)
         result.end = TransferEnd::Complete;
     else
         result.end = TransferEnd::Failed;
+    if (result.end == TransferEnd::Complete || result.end == TransferEnd::NotModified)
+        result.validators = Validators{HeaderValue(h, "ETag"), HeaderValue(h, "Last-Modified")};
     if (result.end != TransferEnd::Complete) {
         result.body.reset();
         result.size = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // Answers larger than this, once decoded, are refused.
 inline constexpr int64_t kDefaultMaxAnswerBytes = int64_t{256} << 20;
@@ -34,4 +35,17 @@ enum class TransferEnd : uint8_t
                // broken off, fewer bytes than announced, a redirect that led nowhere
     Cancelled, // progress asked to stop
     TooLarge,  // the body passed maxAnswerBytes
+    // The server answered 304: what the validators sent name is still its
+    // answer. Only a request that sent validators can end so.
+    NotModified,
+};
+
+// What tells one version of an answer from another: the server's ETag and
+// Last-Modified, as sent; empty when it sent none.
+struct Validators
+{
+    std::string etag;
+    std::string lastModified;
+
+    bool Empty() const { return etag.empty() && lastModified.empty(); }
 };

@@ -105,6 +105,9 @@ public:
         } else if (role == "update") {
             Ready();
             QTest::mouseClick(UpdateButton(), Qt::LeftButton);
+        } else if (role == "undo") {
+            Ready();
+            catalogue.UndoLastUpdate();
         } else if (role == "save") {
             Form1->SetShowClickedSystem(!Form1->ShowClickedSystem());
             Ready();
@@ -164,7 +167,7 @@ private Q_SLOTS:
         const QByteArray newSystems = testsupport::ReadFile(QStringLiteral("systems.dat"));
         const QByteArray newPlanets = testsupport::ReadFile(QStringLiteral("planets.dat"));
         QVERIFY2(newSystems.size() > 100000 && newPlanets.size() > 100000, "the update did not save");
-        QCOMPARE(Listing(), ExpectedListing());
+        QCOMPARE(Listing(), ExpectedListing(true));
 
         std::mt19937 random(KillSeed());
         std::map<QString, int> killPoints;
@@ -188,10 +191,68 @@ private Q_SLOTS:
                                         " planets " + (planets == Version::Old ? "1" : "80000") + "\n";
             QVERIFY2(counts == expected,
                      qPrintable(context + QStringLiteral(": ") + QString::fromUtf8(counts)));
-            QVERIFY2(Listing() == ExpectedListing(),
+            QVERIFY2(OnlyCatalogueFiles(),
                      qPrintable(context + QStringLiteral(": ") + Listing().join(QLatin1Char(' '))));
         }
         Summarise("update", runs, whole, killPoints);
+    }
+
+    void killsDuringAnUndoLeaveOneWholePairInUse()
+    {
+        const webtest::FaultServer server(Fault::Answer, NewSystemsAnswer(), NewPlanetsAnswer());
+        const QByteArray config = "DataServerAddress=" + QByteArray::fromStdString(server.Base()) + "\r\n";
+        testsupport::TempWorkDir folder;
+        Prepare(config);
+        RunChild("update", -1);
+        const QByteArray newSystems = testsupport::ReadFile(QStringLiteral("systems.dat"));
+        const QByteArray newPlanets = testsupport::ReadFile(QStringLiteral("planets.dat"));
+        const QByteArray state = testsupport::ReadFile(QStringLiteral("update-state.conf"));
+        const auto updated = [&] {
+            Prepare(config);
+            testsupport::WriteFile(QStringLiteral("systems.dat"), newSystems);
+            testsupport::WriteFile(QStringLiteral("planets.dat"), newPlanets);
+            testsupport::WriteFile(QStringLiteral("systems.dat.previous"), kOldSystems);
+            testsupport::WriteFile(QStringLiteral("planets.dat.previous"), kOldPlanets);
+            testsupport::WriteFile(QStringLiteral("update-state.conf"), state);
+        };
+        updated();
+        const qint64 whole = RunChild("undo", -1);
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat")), kOldSystems);
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("planets.dat.previous")), newPlanets);
+
+        std::mt19937 random(KillSeed() + 2);
+        std::map<QString, int> killPoints;
+        const int runs = RunsOfEachKind();
+        for (int run = 0; run < runs; ++run) {
+            updated();
+            const qint64 delay = std::uniform_int_distribution<qint64>(0, whole + whole / 2)(random);
+            RunChild("undo", delay);
+            const QString context =
+                QStringLiteral("run %1, killed %2 us after the click").arg(run).arg(delay);
+            QString point = Listing().contains(QStringLiteral("update-undo.journal"))
+                                ? QStringLiteral("undo under way")
+                                : QStringLiteral("no undo under way");
+
+            // The next start finds one whole pair in use and the other kept.
+            const QByteArray counts = Start();
+            const Version systems = VersionOf("systems.dat", kOldSystems, newSystems);
+            const Version planets = VersionOf("planets.dat", kOldPlanets, newPlanets);
+            QVERIFY2(systems != Version::Other && systems == planets, qPrintable(context));
+            const bool undone = systems == Version::Old;
+            QVERIFY2(VersionOf("systems.dat.previous", kOldSystems, newSystems) ==
+                             (undone ? Version::New : Version::Old) &&
+                         VersionOf("planets.dat.previous", kOldPlanets, newPlanets) ==
+                             (undone ? Version::New : Version::Old),
+                     qPrintable(context));
+            const QByteArray expected = undone ? "systems 2 planets 1\n" : "systems 40000 planets 80000\n";
+            QVERIFY2(counts == expected,
+                     qPrintable(context + QStringLiteral(": ") + QString::fromUtf8(counts)));
+            QVERIFY2(OnlyCatalogueFiles(),
+                     qPrintable(context + QStringLiteral(": ") + Listing().join(QLatin1Char(' '))));
+            killPoints[point + (undone ? QStringLiteral(", old pair in use")
+                                       : QStringLiteral(", new pair in use"))] += 1;
+        }
+        Summarise("undo", runs, whole, killPoints);
     }
 
     void killsDuringAPreferencesSaveLeaveOldOrNewSettingsWhole()
@@ -238,10 +299,28 @@ private:
         testsupport::WriteFile(QStringLiteral("config.conf"), config);
     }
 
-    static QStringList ExpectedListing()
+    // The files a start leaves; after an update, with the catalogue it
+    // replaced and what the server said.
+    static QStringList ExpectedListing(bool updated = false)
     {
+        if (updated)
+            return {QStringLiteral("config.conf"),      QStringLiteral("kestrane.lock"),
+                    QStringLiteral("planets.dat"),      QStringLiteral("planets.dat.previous"),
+                    QStringLiteral("systems.dat"),      QStringLiteral("systems.dat.previous"),
+                    QStringLiteral("update-state.conf")};
         return {QStringLiteral("config.conf"), QStringLiteral("kestrane.lock"), QStringLiteral("planets.dat"),
                 QStringLiteral("systems.dat")};
+    }
+
+    // Nothing but the program's own files: no temporary file, no journal.
+    static bool OnlyCatalogueFiles()
+    {
+        const QStringList expected = ExpectedListing(true);
+        for (const QString& name : Listing())
+            if (!expected.contains(name))
+                return false;
+        return Listing().contains(QStringLiteral("systems.dat")) &&
+               Listing().contains(QStringLiteral("planets.dat"));
     }
 
     // Starts the program for role in the working folder. With a delay, kills

@@ -327,12 +327,19 @@ private Q_SLOTS:
                 QCOMPARE(SystemNumber()->text(), QStringLiteral("Total: 1 Systems"));
                 QCOMPARE(Form2->Planets().GetCount(), 1);
             }
-            // Nothing of the update is left beside the files.
+            // Nothing of the update is left beside the files, but for the
+            // catalogue a successful one replaced and what the server said.
             const QStringList listing =
                 QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-            QVERIFY2(listing == QStringList({QStringLiteral("config.conf"), QStringLiteral("planets.dat"),
-                                             QStringLiteral("systems.dat")}),
-                     qPrintable(context + ": " + listing.join(QLatin1Char(' '))));
+            const QStringList left =
+                c.fault == Fault::Answer && c.answer.empty()
+                    ? QStringList({QStringLiteral("config.conf"), QStringLiteral("planets.dat"),
+                                   QStringLiteral("planets.dat.previous"), QStringLiteral("systems.dat"),
+                                   QStringLiteral("systems.dat.previous"),
+                                   QStringLiteral("update-state.conf")})
+                    : QStringList({QStringLiteral("config.conf"), QStringLiteral("planets.dat"),
+                                   QStringLiteral("systems.dat")});
+            QVERIFY2(listing == left, qPrintable(context + ": " + listing.join(QLatin1Char(' '))));
             // Still responsive: the next click on the map opens the viewer
             // on the system near the centre (Home, or system 7).
             KestraneRun::ClickMap(250, 250);

@@ -422,3 +422,91 @@ TEST_F(DurableFileTest, LeftoversFromBeforeTheLockAreRemoved)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Listing(), expected);
 }
+
+TEST_F(DurableFileTest, APreviousVersionOutlivesTheNextSave)
+{
+    const std::string file = Write("a.dat", kOld);
+    const std::string previous = File("a.dat.previous");
+    ASSERT_TRUE(KeepAsPrevious(file.c_str(), previous.c_str()));
+    ASSERT_EQ(Save(file), "saved");
+    EXPECT_EQ(ReadBytes(previous), kOld);
+    EXPECT_EQ(ReadBytes(file), kNew);
+    // Kept again while unchanged: still two names, nothing left beside them.
+    ASSERT_TRUE(KeepAsPrevious(file.c_str(), previous.c_str()));
+    ASSERT_TRUE(KeepAsPrevious(file.c_str(), previous.c_str()));
+    EXPECT_EQ(ReadBytes(previous), kNew);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"a.dat", "a.dat.previous"}));
+}
+
+TEST_F(DurableFileTest, PairsSwapBackAndForthAndAKilledSwapEndsWhole)
+{
+    const std::string a = File("a"), aPrevious = File("a.p"), b = File("b"), bPrevious = File("b.p");
+    const std::string journal = File("journal");
+    const std::vector<std::pair<std::string, std::string>> pairs = {{a, aPrevious}, {b, bPrevious}};
+    const auto contents = [&] {
+        return ReadBytes(a) + "," + ReadBytes(aPrevious) + "," + ReadBytes(b) + "," + ReadBytes(bPrevious);
+    };
+    const auto start = [&] {
+        Write("a", "a1");
+        Write("a.p", "a0");
+        Write("b", "b1");
+        Write("b.p", "b0");
+    };
+    const std::vector<std::string> clean = {"a", "a.p", "b", "b.p"};
+
+    start();
+    ASSERT_TRUE(SwapFilePairs(pairs, journal.c_str()));
+    EXPECT_EQ(contents(), "a0,a1,b0,b1");
+    ASSERT_TRUE(SwapFilePairs(pairs, journal.c_str()));
+    EXPECT_EQ(contents(), "a1,a0,b1,b0");
+    EXPECT_EQ(Listing(), clean);
+
+    // Where a kill may leave the files, and what the next start makes of it.
+    const auto link = [](const std::string& from, const std::string& to) {
+        ASSERT_EQ(::link(from.c_str(), to.c_str()), 0);
+    };
+    const auto move = [](const std::string& from, const std::string& to) {
+        ASSERT_EQ(::rename(from.c_str(), to.c_str()), 0);
+    };
+    const struct
+    {
+        const char* phase;
+        std::function<void()> leave;
+        const char* after;
+    } kills[] = {
+        {"linking", [&] { link(a, a + ".swapping"); }, "a1,a0,b1,b0"},
+        {"swapping",
+         [&] {
+             link(a, a + ".swapping");
+             link(b, b + ".swapping");
+         },
+         "a0,a1,b0,b1"},
+        {"swapping",
+         [&] {
+             link(a, a + ".swapping");
+             move(aPrevious, a);
+             link(b, b + ".swapping");
+         },
+         "a0,a1,b0,b1"},
+        {"swapping",
+         [&] {
+             link(a, a + ".swapping");
+             move(aPrevious, a);
+             move(a + ".swapping", aPrevious);
+             link(b, b + ".swapping");
+             move(bPrevious, b);
+         },
+         "a0,a1,b0,b1"},
+    };
+    for (const auto& kill : kills) {
+        start();
+        kill.leave();
+        Write("journal",
+              std::string(kill.phase) + "\n" + a + "\n" + aPrevious + "\n" + b + "\n" + bPrevious + "\n");
+        FinishFileSwaps(journal.c_str());
+        EXPECT_EQ(contents(), kill.after) << kill.phase;
+        EXPECT_EQ(Listing(), clean);
+        FinishFileSwaps(journal.c_str());
+        EXPECT_EQ(contents(), kill.after);
+    }
+}

@@ -1,5 +1,6 @@
 #include "tools/dataserver/DataServer.h"
 
+#include "tests/catalogue/CatalogueTestSupport.h"
 #include "tests/web/WebTestSupport.h"
 #include "web/Gzip.h"
 
@@ -82,6 +83,59 @@ TEST(DataServer, SendsGzipOnlyWhenAskedFor)
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->has_header("Content-Encoding"));
     EXPECT_EQ(plain->body, "|1|Alpha|desc|10|20|");
+}
+
+TEST(DataServer, AnswersNotModifiedToARequestThatHasTheAnswer)
+{
+    TempFolder folder;
+    folder.Write("systems.dat", "|1|10|20|Alpha|desc|");
+    folder.Write("planets.dat", "");
+    TestServer server;
+    ServeCatalogue(server.http, folder.Path().string());
+    server.Start();
+    httplib::Client client("127.0.0.1", server.port);
+    client.set_decompress(false);
+
+    const auto first = client.Get("/useful/systems.php", {{"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(first);
+    const std::string etag = first->get_header_value("ETag");
+    const std::string modified = first->get_header_value("Last-Modified");
+    EXPECT_EQ(etag.front(), '"');
+    EXPECT_EQ(etag.substr(etag.size() - 6), "-gzip\"");
+    EXPECT_NE(ParseHttpDate(modified), -1);
+
+    const struct
+    {
+        httplib::Headers conditions;
+        int status;
+    } cases[] = {
+        {{{"If-None-Match", etag}}, 304},
+        {{{"If-None-Match", "\"other\", W/" + etag}}, 304},
+        {{{"If-None-Match", "*"}}, 304},
+        {{{"If-None-Match", "\"other\""}}, 200},
+        {{{"If-Modified-Since", modified}}, 304},
+        {{{"If-Modified-Since", HttpDate(ParseHttpDate(modified) - 1)}}, 200},
+        {{{"If-Modified-Since", "yesterday"}}, 200},
+        // A tag that does not match wins over a date that does.
+        {{{"If-None-Match", "\"other\""}, {"If-Modified-Since", modified}}, 200},
+    };
+    for (const auto& c : cases) {
+        httplib::Headers headers = c.conditions;
+        headers.emplace("Accept-Encoding", "gzip");
+        const auto answer = client.Get("/useful/systems.php", headers);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status) << c.conditions.begin()->second;
+        EXPECT_EQ(answer->get_header_value("ETag"), etag);
+        EXPECT_EQ(answer->body.empty(), c.status == 304);
+    }
+
+    // A new catalogue is a new answer.
+    folder.Write("systems.dat", "|1|10|20|Alpha|desc|2|0|0|Beta||");
+    const auto changed =
+        client.Get("/useful/systems.php", {{"Accept-Encoding", "gzip"}, {"If-None-Match", etag}});
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200);
+    EXPECT_NE(changed->get_header_value("ETag"), etag);
 }
 
 } // namespace

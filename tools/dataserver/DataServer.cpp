@@ -2,10 +2,13 @@
 
 #include "common/IntToDecimal.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdint>
+#include <ctime>
 #include <stdexcept>
 
 namespace {
@@ -52,6 +55,21 @@ std::string_view Trim(std::string_view text)
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.remove_suffix(1);
     return text;
+}
+
+// A file's version as its size and the time it was last written, to the
+// nanosecond: a new save changes one of them.
+AnswerVersion FileVersion(const std::string& file)
+{
+    struct stat info = {};
+    if (::stat(file.c_str(), &info) != 0)
+        return AnswerVersion{"none", -1};
+    const auto nanoseconds = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
+                             static_cast<uint64_t>(info.st_mtim.tv_nsec);
+    char tag[64];
+    std::snprintf(tag, sizeof tag, "%llx-%llx", static_cast<unsigned long long>(nanoseconds),
+                  static_cast<unsigned long long>(info.st_size));
+    return AnswerVersion{tag, info.st_mtime};
 }
 
 } // namespace
@@ -139,34 +157,119 @@ bool AcceptsGzip(const httplib::Request& request)
     return false;
 }
 
-void ServeAnswer(httplib::Server& server, const std::string& path, std::function<std::string()> makeBody)
+std::string AnswerETag(std::string_view body, bool gzip)
 {
-    server.Get(
-        path, [makeBody = std::move(makeBody)](const httplib::Request& request, httplib::Response& response) {
-            const std::string body = makeBody();
-            response.set_header("Vary", "Accept-Encoding");
-            if (AcceptsGzip(request)) {
-                response.set_header("Content-Encoding", "gzip");
-                // A text type would make the library compress the body a second time.
-                response.set_content(GzipMember(body), "application/octet-stream");
-            } else {
-                response.set_content(body, "text/plain");
-            }
-        });
+    // FNV-1a, 64 bits: the tag only has to change when the text does.
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : body) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string tag = "\"";
+    for (int shift = 60; shift >= 0; shift -= 4)
+        tag += kDigits[(hash >> shift) & 0xFu];
+    if (gzip)
+        tag += "-gzip";
+    return tag + "\"";
+}
+
+std::string HttpDate(std::time_t time)
+{
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[64];
+    const std::size_t length = std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    return std::string(text, length);
+}
+
+std::time_t ParseHttpDate(const std::string& text)
+{
+    std::tm parts{};
+    const char* end = strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    if (end == nullptr || *end != '\0')
+        return -1;
+    return timegm(&parts);
+}
+
+bool RequestHasAnswer(const httplib::Request& request, const std::string& etag, std::time_t modified)
+{
+    if (request.has_header("If-None-Match")) {
+        // A list of tags, or "*"; a weak tag matches its strong form.
+        const std::string tags = request.get_header_value("If-None-Match");
+        std::string_view rest = tags;
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(',');
+            std::string_view tag = Trim(rest.substr(0, comma));
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            if (tag.substr(0, 2) == "W/")
+                tag.remove_prefix(2);
+            if (tag == "*" || tag == etag)
+                return true;
+        }
+        return false;
+    }
+    if (modified < 0 || !request.has_header("If-Modified-Since"))
+        return false;
+    const std::time_t since = ParseHttpDate(request.get_header_value("If-Modified-Since"));
+    return since >= 0 && modified <= since;
+}
+
+void ServeAnswer(httplib::Server& server, const std::string& path, std::function<std::string()> makeBody,
+                 std::function<AnswerVersion()> version)
+{
+    server.Get(path, [makeBody = std::move(makeBody), version = std::move(version)](
+                         const httplib::Request& request, httplib::Response& response) {
+        const bool gzip = AcceptsGzip(request);
+        std::string body;
+        std::string etag;
+        std::time_t modified = -1;
+        if (version) {
+            const AnswerVersion current = version();
+            etag = "\"" + current.tag + (gzip ? "-gzip" : "") + "\"";
+            modified = current.modified;
+        } else {
+            body = makeBody();
+            etag = AnswerETag(body, gzip);
+        }
+        response.set_header("Vary", "Accept-Encoding");
+        response.set_header("ETag", etag);
+        if (modified >= 0)
+            response.set_header("Last-Modified", HttpDate(modified));
+        if (RequestHasAnswer(request, etag, modified)) {
+            response.status = 304;
+            return;
+        }
+        if (version)
+            body = makeBody();
+        if (gzip) {
+            response.set_header("Content-Encoding", "gzip");
+            // A text type would make the library compress the body a second time.
+            response.set_content(GzipMember(body), "application/octet-stream");
+        } else {
+            response.set_content(body, "text/plain");
+        }
+    });
 }
 
 void ServeCatalogue(httplib::Server& server, const std::string& folder)
 {
     const std::string systemsFile = folder + "/systems.dat";
     const std::string planetsFile = folder + "/planets.dat";
-    ServeAnswer(server, "/useful/systems.php", [systemsFile] {
-        CSystem_List systems;
-        systems.Load(systemsFile.c_str());
-        return SystemsAnswer(systems);
-    });
-    ServeAnswer(server, "/useful/planets.php", [planetsFile] {
-        CPlanet_List planets;
-        planets.Load(planetsFile.c_str());
-        return PlanetsAnswer(planets);
-    });
+    ServeAnswer(
+        server, "/useful/systems.php",
+        [systemsFile] {
+            CSystem_List systems;
+            systems.Load(systemsFile.c_str());
+            return SystemsAnswer(systems);
+        },
+        [systemsFile] { return FileVersion(systemsFile); });
+    ServeAnswer(
+        server, "/useful/planets.php",
+        [planetsFile] {
+            CPlanet_List planets;
+            planets.Load(planetsFile.c_str());
+            return PlanetsAnswer(planets);
+        },
+        [planetsFile] { return FileVersion(planetsFile); });
 }
