@@ -5,11 +5,13 @@
 #include "ui_essai3.h"
 #pragma GCC diagnostic pop
 
+#include "app/BookmarkMarks.h"
 #include "app/FindMarks.h"
 #include "app/FirstPaint.h"
 #include "app/Globals.h"
 #include "app/StartupSettings.h"
 #include "app/UpdateProgress.h"
+#include "bookmarks/BookmarkForm.h"
 #include "common/DurableFile.h"
 #include "platform/Application.h"
 #include "platform/Caption.h"
@@ -93,6 +95,11 @@ TForm1::TForm1(Catalogue& catalogue)
 
     connect(&catalogue_, &Catalogue::aboutToReload, this, &TForm1::CatalogueAboutToReload);
     connect(&catalogue_, &Catalogue::systemsLoaded, this, &TForm1::ShowLoadedSystems);
+    connect(&catalogue_.Bookmarks(), &BookmarkList::changed, this, &TForm1::ShowBookmarks);
+    connect(&catalogue_.Bookmarks(), &BookmarkList::problem, this,
+            [](const QString& message) { platform::ReportException(message); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this), &QShortcut::activated, this,
+            &TForm1::ToggleBookmarkKeyPress);
     connect(&catalogue_, &Catalogue::updateProgress, this,
             [this](const QString& catalogueName, qint64 received, qint64 total) {
                 if (progress_ != nullptr)
@@ -118,8 +125,9 @@ void TForm1::FormCreate()
     ui_->Memo1->clear();
 
     // Files a killed or crashed run was still writing are of no use to anyone.
-    for (const char* file : {"systems.dat", "planets.dat", "config.conf"})
+    for (const char* file : {"systems.dat", "planets.dat", "config.conf", "bookmarks.csv"})
         RemoveLeftovers(file);
+    catalogue_.Bookmarks().Load();
 
     Config = &catalogue_.Config();
     Config->Clear();
@@ -180,6 +188,7 @@ void TForm1::FinishUpdate(const CatalogueUpdateResult& result)
 
 void TForm1::CatalogueAboutToReload()
 {
+    shownSystem_ = -1;
     ui_->SystemList->clear();
     // The windows repaint while a download runs: the total goes with the
     // list it counts, until the new catalogue fills both.
@@ -226,6 +235,8 @@ void TForm1::ShowMap()
     ui_->ZoomDisp->setText(level == 1 ? QString() : platform::DecimalCaption(level) + QStringLiteral("x"));
     if (findMarks_ != nullptr)
         findMarks_->FollowView();
+    if (bookmarkMarks_ != nullptr)
+        bookmarkMarks_->Refresh();
     ui_->GalaxyPicDisp->Refresh();
 }
 
@@ -266,6 +277,7 @@ void TForm1::ShowSelectedSystem()
                                                 platform::DecimalCaption(Systems.GetY(i)) +
                                                 QStringLiteral(")"));
     platform::SetCaption(ui_->SysIdDisp, QStringLiteral("#") + platform::DecimalCaption(Systems.GetId(i)));
+    shownSystem_ = i;
     const QString description = platform::MemoText(Systems.GetDescription(i));
     if (description != ui_->Memo1->toPlainText() || ui_->Memo1->verticalScrollBar()->value() != 0) {
         ui_->Memo1->setPlainText(description);
@@ -276,13 +288,44 @@ void TForm1::ShowSelectedSystem()
     // Zoomed in, a system chosen in the list may lie off the view.
     if (map_->ShowSystem(i))
         ShowMap();
-    if (HighlightedIndex == i)
+    if (HighlightedIndex == i) {
+        ShowBookmarks();
         return;
+    }
     map_->MoveHighlight(HighlightedIndex, i);
     ui_->GalaxyPicDisp->Refresh();
     // The marks show the highlight above them.
     if (findMarks_ != nullptr && findMarks_->isVisible())
         findMarks_->update();
+    ShowBookmarks();
+}
+
+void TForm1::ShowBookmarks()
+{
+    const BookmarkList& bookmarks = catalogue_.Bookmarks();
+    const bool marked =
+        shownSystem_ >= 0 && shownSystem_ < Systems.GetCount() && bookmarks.OfSystem(shownSystem_) >= 0;
+    platform::SetCaption(ui_->BookmarkDisp, marked ? QStringLiteral("\u2605") : QString());
+    if (bookmarkMarks_ == nullptr) {
+        if (bookmarks.Count() == 0)
+            return;
+        bookmarkMarks_ = new BookmarkMarks(ui_->GalaxyPicDisp, *map_, bookmarks);
+    }
+    bookmarkMarks_->SetAll(allBookmarks_);
+}
+
+void TForm1::ShowAllBookmarks(bool all)
+{
+    allBookmarks_ = all;
+    ShowBookmarks();
+}
+
+void TForm1::ToggleBookmarkKeyPress()
+{
+    const int32_t row = ui_->SystemList->currentRow();
+    if (row < 0 || row >= Systems.GetCount() || !ui_->SystemList->IsSelected(row))
+        return;
+    ToggleBookmark(this, catalogue_.Bookmarks(), row);
 }
 
 void TForm1::TravelCalculatorButtonClick()
