@@ -10,6 +10,8 @@
 
 #include <QChar>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -77,7 +79,7 @@ QString FileName(const std::string& path)
 } // namespace
 
 BookmarkList::BookmarkList(Catalogue& catalogue, std::string path)
-    : catalogue_(catalogue), path_(std::move(path))
+    : catalogue_(catalogue), name_(std::move(path))
 {
     noteTimer_.setSingleShot(true);
     noteTimer_.setInterval(kNoteSaveDelayMs);
@@ -93,6 +95,12 @@ BookmarkList::~BookmarkList()
 
 void BookmarkList::Load()
 {
+    path_ = name_;
+    if (!name_.starts_with('/')) {
+        char folder[4096];
+        if (getcwd(folder, sizeof folder) != nullptr)
+            path_ = std::string(folder) + '/' + name_;
+    }
     noteTimer_.stop();
     pending_ = false;
     readOnly_ = false;
@@ -115,7 +123,7 @@ void BookmarkList::Load()
 
 bool BookmarkList::ReadFile(std::vector<Bookmark>& read, QString& failure) const
 {
-    const QString name = FileName(path_);
+    const QString name = FileName(name_);
     const QString readOnly =
         QStringLiteral(" Bookmarks stay read-only until the file is mended or moved away.");
     InputFile file(path_.c_str());
@@ -385,7 +393,7 @@ std::string BookmarkList::Written() const
 
 bool BookmarkList::Save()
 {
-    if (readOnly_)
+    if (readOnly_ || path_.empty())
         return false;
     // Rows added by hand since the file was last read or written are kept.
     std::vector<Bookmark> onDisk;
@@ -409,7 +417,7 @@ bool BookmarkList::Save()
         added = true;
     }
     const std::string text = Written();
-    const QString name = FileName(path_);
+    const QString name = FileName(name_);
     if (text.size() > static_cast<std::size_t>(kMaxFileBytes)) {
         Report(QStringLiteral("The bookmarks would make ") + name +
                QStringLiteral(" larger than 64 MB, so it was not saved. Shorten or remove some notes."));

@@ -53,7 +53,7 @@ public:
     BookmarkList& operator=(const BookmarkList&) = delete;
 
     // Reads the file (a missing one holds no bookmarks) and matches it to the
-    // catalogue.
+    // catalogue. Nothing is saved before the first Load.
     void Load();
 
     int32_t Count() const { return static_cast<int32_t>(bookmarks_.size()); }
@@ -102,6 +102,10 @@ private:
     std::string Folded(const Bookmark& bookmark) const;
 
     Catalogue& catalogue_;
+    // The file as the player knows it, and where it is: the working folder
+    // is taken when the file is read, so that a save at the end still
+    // writes there.
+    std::string name_;
     std::string path_;
     std::vector<Bookmark> bookmarks_;
     // The folded name and note of each bookmark, for the filter.
