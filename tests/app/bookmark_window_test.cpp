@@ -2,6 +2,7 @@
 // Ctrl+B, the filter, Enter, Delete, the note, and the magenta marks laid
 // over the map.
 #include "tests/app/AppFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include "app/BookmarkMarks.h"
 #include "bookmarks/BookmarkForm.h"
@@ -263,6 +264,35 @@ private Q_SLOTS:
         marked = ShownMap();
         const QPoint alpha = Form1->Map().SystemPoint(0);
         QCOMPARE(marked.pixel(alpha - QPoint(kBookmarkMarkReach, kBookmarkMarkReach)), kBookmarkMarkColour);
+    }
+
+    void aFullDiskIsReportedWithItsReasonAndTheFileStaysAsItWas()
+    {
+        KestraneRun run(kSystems);
+        BookmarkList& bookmarks = Bookmarks(run);
+        ClickSystemLine(0);
+        PressCtrl(Form1, Qt::Key_D);
+        const QByteArray saved = testsupport::ReadFile(QStringLiteral("bookmarks.csv"));
+        QVERIFY(saved.contains("Alpha"));
+        const qsizetype reports = run.Reports().texts.size();
+        ClickSystemLine(1);
+        {
+            const FileSizeLimit limit(10);
+            PressCtrl(Form1, Qt::Key_D);
+        }
+        QCOMPARE(run.Reports().texts.mid(reports),
+                 QStringList{QStringLiteral("Cannot save bookmarks.csv: File too large. "
+                                            "The bookmarks are kept and saved with the next change.")});
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("bookmarks.csv")), saved);
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("bookmarks.csv"), QStringLiteral("systems.dat")}));
+        // Nothing is lost: the next change saves both.
+        QCOMPARE(bookmarks.Count(), 2);
+        QVERIFY(bookmarks.SetNote(1, "after the disk had room again"));
+        bookmarks.SaveNow();
+        QVERIFY(
+            testsupport::ReadFile(QStringLiteral("bookmarks.csv")).contains("2,Beta,200,200,after the disk"));
+        QCOMPARE(run.Reports().texts.size(), reports + 1);
     }
 
     void screenshot()
