@@ -22,6 +22,8 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -90,6 +92,7 @@ TBookmarkForm::TBookmarkForm(Catalogue& catalogue, BookmarkTarget& target)
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), this), &QShortcut::activated, this,
             &TBookmarkForm::Open);
     connect(&bookmarks_, &BookmarkList::changed, this, [this] {
+        shownStale_ = true;
         if (isVisible())
             Refilter();
     });
@@ -137,7 +140,13 @@ void TBookmarkForm::BookmarkFilterChange()
 void TBookmarkForm::Refilter()
 {
     const int32_t current = CurrentBookmark();
-    bookmarks_.Filter(BookmarkList::FilterNeedle(ui_->BookmarkFilter->text().toStdString()), shown_);
+    std::string needle = BookmarkList::FilterNeedle(ui_->BookmarkFilter->text().toStdString());
+    if (!shownStale_ && needle.find(shownNeedle_) != std::string::npos)
+        bookmarks_.Refine(needle, shown_);
+    else
+        bookmarks_.Filter(needle, shown_);
+    shownNeedle_ = std::move(needle);
+    shownStale_ = false;
     ui_->BookmarkList->SetLines(static_cast<int>(shown_.size()),
                                 [this](int row) { return BookmarkLine(row); });
     if (shown_.empty()) {

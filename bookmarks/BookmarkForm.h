@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class BookmarkList;
@@ -57,6 +58,10 @@ private:
     std::unique_ptr<Ui::BookmarkForm> ui_;
     // Positions of the bookmarks the list shows, line by line.
     std::vector<int32_t> shown_;
+    // The needle shown_ was filtered with; while the bookmarks stay as they
+    // were, a needle that holds it only narrows shown_.
+    std::string shownNeedle_;
+    bool shownStale_ = true;
     // The bookmark whose note the editor shows, -1 for none.
     int32_t noteOf_ = -1;
     bool showingNote_ = false;

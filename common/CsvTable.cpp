@@ -2,6 +2,7 @@
 
 #include "common/IntToDecimal.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -28,9 +29,32 @@ bool IsText(CsvColumns columns, std::size_t column)
     return column >= 64 || (columns >> column & 1) != 0;
 }
 
+// The bytes that end an unquoted field or need quotes: comma, quote, CR, LF.
+constexpr bool IsSpecial(char c)
+{
+    return c == ',' || c == '"' || c == '\r' || c == '\n';
+}
+
+// The first special byte at or after from, or the text's size. A plain loop
+// over a table beats find_first_of, which searches the set for every byte.
+std::size_t FindSpecial(std::string_view text, std::size_t from)
+{
+    static constexpr auto kSpecial = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0; c < 256; ++c)
+            table[static_cast<std::size_t>(c)] = IsSpecial(static_cast<char>(c));
+        return table;
+    }();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t i = from;
+    while (i < text.size() && !kSpecial[bytes[i]])
+        ++i;
+    return i;
+}
+
 bool NeedsQuotes(std::string_view text)
 {
-    return text.find_first_of(",\"\r\n") != std::string_view::npos;
+    return FindSpecial(text, 0) < text.size();
 }
 
 void AppendQuoted(std::string& out, std::string_view guard, std::string_view text)
@@ -150,8 +174,7 @@ bool Reader::Read(std::vector<CsvRow>& rows, CsvError& error)
             if (!ReadQuoted(cell, error))
                 return false;
         } else {
-            const std::size_t end = text_.find_first_of(",\r\n\"", at_);
-            const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
+            const std::size_t stop = FindSpecial(text_, at_);
             cell.assign(text_.data() + at_, stop - at_);
             at_ = stop;
             if (at_ < text_.size() && text_[at_] == '"')

@@ -10,6 +10,8 @@
 
 #include <QChar>
 
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +50,10 @@ std::size_t CharacterCount(std::string_view utf8)
 void AppendSearchBytes(std::string& out, std::string_view utf8)
 {
     for (std::size_t at = 0; at < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[at]) < 0x80) {
+            out += utf8[at++];
+            continue;
+        }
         const char32_t c = NextUtf8Character(utf8, at);
         int byte = Windows1252Byte(c);
         if (byte < 0 && c <= 0xFFFF) {
@@ -107,15 +113,18 @@ void BookmarkList::Load()
     problem_.clear();
     bookmarks_.clear();
     known_.clear();
+    stamp_ = FileStamp();
     QString failure;
     if (!ReadFile(bookmarks_, failure)) {
         bookmarks_.clear();
         readOnly_ = true;
         Report(failure);
     }
+    known_.reserve(bookmarks_.size());
     for (const Bookmark& bookmark : bookmarks_)
         known_.insert(Key(bookmark));
     folded_.clear();
+    folded_.reserve(bookmarks_.size());
     for (const Bookmark& bookmark : bookmarks_)
         folded_.push_back(Folded(bookmark));
     Match();
@@ -138,10 +147,15 @@ bool BookmarkList::ReadFile(std::vector<Bookmark>& read, QString& failure) const
         failure = name + QStringLiteral(" is larger than 64 MB.") + readOnly;
         return false;
     }
-    std::string bytes;
+    // One read of the size the file has, then whatever it grew by meanwhile.
+    std::string bytes(static_cast<std::size_t>(std::max<int64_t>(file.Size(), 0)), '\0');
+    std::size_t got = 0;
+    for (std::size_t n; got < bytes.size() && (n = file.Read(bytes.data() + got, bytes.size() - got)) > 0;)
+        got += n;
+    bytes.resize(got);
     char buffer[1 << 16];
-    for (std::size_t got; (got = file.Read(buffer, sizeof buffer)) > 0;) {
-        bytes.append(buffer, got);
+    for (std::size_t n; (n = file.Read(buffer, sizeof buffer)) > 0;) {
+        bytes.append(buffer, n);
         if (bytes.size() > static_cast<std::size_t>(kMaxFileBytes)) {
             failure = name + QStringLiteral(" is larger than 64 MB.") + readOnly;
             return false;
@@ -183,9 +197,20 @@ bool BookmarkList::ReadFile(std::vector<Bookmark>& read, QString& failure) const
     return true;
 }
 
-std::string BookmarkList::Key(const Bookmark& bookmark)
+std::uint64_t BookmarkList::Key(const Bookmark& bookmark)
 {
-    return DecimalText(bookmark.id) + '\x1f' + bookmark.name;
+    const std::uint64_t name = std::hash<std::string_view>()(bookmark.name);
+    return name ^ (static_cast<std::uint64_t>(static_cast<uint32_t>(bookmark.id)) * 0x9E3779B97F4A7C15ull);
+}
+
+BookmarkList::Stamp BookmarkList::FileStamp() const
+{
+    struct stat status = {};
+    if (path_.empty() || stat(path_.c_str(), &status) != 0)
+        return {};
+    return {true, static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::int64_t>(status.st_size),
+            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
 std::string BookmarkList::Folded(const Bookmark& bookmark) const
@@ -207,12 +232,31 @@ std::string BookmarkList::FilterNeedle(std::string_view text)
     return foldtext::FoldedNeedle(bytes);
 }
 
+namespace {
+
+bool Holds(const std::string& haystack, const std::string& needle)
+{
+    return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+}
+
+} // namespace
+
 void BookmarkList::Filter(const std::string& needle, std::vector<int32_t>& positions) const
 {
     positions.clear();
+    positions.reserve(folded_.size());
     for (std::size_t i = 0; i < folded_.size(); ++i)
-        if (needle.empty() || folded_[i].find(needle) != std::string::npos)
+        if (needle.empty() || Holds(folded_[i], needle))
             positions.push_back(static_cast<int32_t>(i));
+}
+
+void BookmarkList::Refine(const std::string& needle, std::vector<int32_t>& positions) const
+{
+    if (needle.empty())
+        return;
+    std::erase_if(positions, [&](int32_t p) {
+        return p < 0 || p >= Count() || !Holds(folded_[static_cast<std::size_t>(p)], needle);
+    });
 }
 
 int32_t BookmarkList::OfSystem(int32_t system) const
@@ -396,20 +440,26 @@ bool BookmarkList::Save()
     if (readOnly_ || path_.empty())
         return false;
     // Rows added by hand since the file was last read or written are kept.
+    // A file no one touched since it was last read or written holds nothing new.
     std::vector<Bookmark> onDisk;
-    QString failure;
-    if (!ReadFile(onDisk, failure)) {
-        readOnly_ = true;
-        Report(failure);
-        Q_EMIT changed();
-        return false;
+    if (FileStamp() != stamp_) {
+        QString failure;
+        if (!ReadFile(onDisk, failure)) {
+            readOnly_ = true;
+            Report(failure);
+            Q_EMIT changed();
+            return false;
+        }
     }
-    std::unordered_set<std::string> ours;
-    for (const Bookmark& bookmark : bookmarks_)
-        ours.insert(Key(bookmark));
+    std::unordered_set<std::uint64_t> ours;
+    if (!onDisk.empty()) {
+        ours.reserve(bookmarks_.size());
+        for (const Bookmark& bookmark : bookmarks_)
+            ours.insert(Key(bookmark));
+    }
     bool added = false;
     for (Bookmark& bookmark : onDisk) {
-        const std::string key = Key(bookmark);
+        const std::uint64_t key = Key(bookmark);
         if (known_.count(key) != 0 || ours.count(key) != 0)
             continue;
         folded_.push_back(Folded(bookmark));
@@ -429,7 +479,9 @@ bool BookmarkList::Save()
                QStringLiteral(". The bookmarks are kept and saved with the next change."));
         return false;
     }
+    stamp_ = FileStamp();
     known_.clear();
+    known_.reserve(bookmarks_.size());
     for (const Bookmark& bookmark : bookmarks_)
         known_.insert(Key(bookmark));
     pending_ = false;

@@ -80,6 +80,9 @@ public:
     // Positions of the bookmarks whose name or note holds the needle, folded
     // as Find folds names (FilterNeedle), in list order; all for an empty one.
     void Filter(const std::string& needle, std::vector<int32_t>& positions) const;
+    // Keeps of positions those whose name or note holds the needle: typing
+    // on narrows what the last filter found.
+    void Refine(const std::string& needle, std::vector<int32_t>& positions) const;
     // A typed filter text (UTF-8) as the needle Filter takes.
     static std::string FilterNeedle(std::string_view text);
 
@@ -98,7 +101,19 @@ private:
     void Unmatch();
     void Report(const QString& message);
     void IndexSystem(int32_t position);
-    static std::string Key(const Bookmark& bookmark);
+    static std::uint64_t Key(const Bookmark& bookmark);
+    // The file as it was when last read or written (its identity, size and
+    // time of change), to tell whether anyone changed it since.
+    struct Stamp
+    {
+        bool exists = false;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t changed = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp FileStamp() const;
     std::string Folded(const Bookmark& bookmark) const;
 
     Catalogue& catalogue_;
@@ -114,7 +129,8 @@ private:
     std::unordered_map<int32_t, int32_t> bySystem_;
     // The rows the file held when it was last read or written: a row not
     // among them was added by hand meanwhile.
-    std::unordered_set<std::string> known_;
+    std::unordered_set<std::uint64_t> known_;
+    Stamp stamp_;
     bool readOnly_ = false;
     bool pending_ = false;
     QString problem_;
