@@ -123,10 +123,9 @@ void BookmarkList::Load()
     known_.reserve(bookmarks_.size());
     for (const Bookmark& bookmark : bookmarks_)
         known_.insert(Key(bookmark));
+    // Folded for the filter when it is first used, not at every start.
     folded_.clear();
-    folded_.reserve(bookmarks_.size());
-    for (const Bookmark& bookmark : bookmarks_)
-        folded_.push_back(Folded(bookmark));
+    foldedBuilt_ = false;
     Match();
 }
 
@@ -241,12 +240,29 @@ bool Holds(const std::string& haystack, const std::string& needle)
 
 } // namespace
 
+void BookmarkList::FoldAll() const
+{
+    if (foldedBuilt_)
+        return;
+    folded_.clear();
+    folded_.reserve(bookmarks_.size());
+    for (const Bookmark& bookmark : bookmarks_)
+        folded_.push_back(Folded(bookmark));
+    foldedBuilt_ = true;
+}
+
 void BookmarkList::Filter(const std::string& needle, std::vector<int32_t>& positions) const
 {
     positions.clear();
-    positions.reserve(folded_.size());
+    positions.reserve(bookmarks_.size());
+    if (needle.empty()) {
+        for (int32_t i = 0; i < Count(); ++i)
+            positions.push_back(i);
+        return;
+    }
+    FoldAll();
     for (std::size_t i = 0; i < folded_.size(); ++i)
-        if (needle.empty() || Holds(folded_[i], needle))
+        if (Holds(folded_[i], needle))
             positions.push_back(static_cast<int32_t>(i));
 }
 
@@ -254,6 +270,7 @@ void BookmarkList::Refine(const std::string& needle, std::vector<int32_t>& posit
 {
     if (needle.empty())
         return;
+    FoldAll();
     std::erase_if(positions, [&](int32_t p) {
         return p < 0 || p >= Count() || !Holds(folded_[static_cast<std::size_t>(p)], needle);
     });
@@ -334,7 +351,8 @@ void BookmarkList::Match()
         bookmark.x = systems.GetX(i);
         bookmark.y = systems.GetY(i);
         bookmark.name = std::move(utf8);
-        folded_[p] = Folded(bookmark);
+        if (foldedBuilt_)
+            folded_[p] = Folded(bookmark);
         moved = true;
     }
     if (moved && !readOnly_) {
@@ -358,7 +376,8 @@ int32_t BookmarkList::Add(int32_t system)
     bookmark.x = systems.GetX(system);
     bookmark.y = systems.GetY(system);
     bookmark.system = system;
-    folded_.push_back(Folded(bookmark));
+    if (foldedBuilt_)
+        folded_.push_back(Folded(bookmark));
     bookmarks_.push_back(std::move(bookmark));
     IndexSystem(Count() - 1);
     pending_ = true;
@@ -372,7 +391,8 @@ bool BookmarkList::Remove(int32_t position)
     if (readOnly_ || position < 0 || position >= Count())
         return false;
     bookmarks_.erase(bookmarks_.begin() + position);
-    folded_.erase(folded_.begin() + position);
+    if (foldedBuilt_)
+        folded_.erase(folded_.begin() + position);
     bySystem_.clear();
     for (int32_t p = 0; p < Count(); ++p)
         IndexSystem(p);
@@ -403,7 +423,8 @@ bool BookmarkList::SetNote(int32_t position, std::string note, QString* refusal)
     if (bookmark.note == note)
         return true;
     bookmark.note = std::move(note);
-    folded_[static_cast<std::size_t>(position)] = Folded(bookmark);
+    if (foldedBuilt_)
+        folded_[static_cast<std::size_t>(position)] = Folded(bookmark);
     pending_ = true;
     noteTimer_.start();
     return true;
@@ -462,7 +483,8 @@ bool BookmarkList::Save()
         const std::uint64_t key = Key(bookmark);
         if (known_.count(key) != 0 || ours.count(key) != 0)
             continue;
-        folded_.push_back(Folded(bookmark));
+        if (foldedBuilt_)
+            folded_.push_back(Folded(bookmark));
         bookmarks_.push_back(std::move(bookmark));
         added = true;
     }

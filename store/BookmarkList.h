@@ -123,8 +123,11 @@ private:
     std::string name_;
     std::string path_;
     std::vector<Bookmark> bookmarks_;
-    // The folded name and note of each bookmark, for the filter.
-    std::vector<std::string> folded_;
+    // The folded name and note of each bookmark, for the filter, made when
+    // it is first used.
+    void FoldAll() const;
+    mutable std::vector<std::string> folded_;
+    mutable bool foldedBuilt_ = false;
     // Catalogue system index to bookmark position.
     std::unordered_map<int32_t, int32_t> bySystem_;
     // The rows the file held when it was last read or written: a row not
