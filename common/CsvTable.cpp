@@ -277,12 +277,16 @@ bool ReadCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError* error, 
 
 void AppendCsvRow(std::string& out, std::span<const std::string_view> cells, CsvColumns textColumns)
 {
+    // A byte-order mark that would open the text is skipped by the reader:
+    // a first cell starting with one goes between quotes.
+    const bool opensText = out.empty();
     for (std::size_t column = 0; column < cells.size(); ++column) {
         if (column != 0)
             out += ',';
         const std::string_view text = cells[column];
         const bool guard = IsText(textColumns, column) && NeedsGuard(text);
-        if (guard || NeedsQuotes(text))
+        const bool mark = opensText && column == 0 && text.starts_with("\xEF\xBB\xBF");
+        if (guard || mark || NeedsQuotes(text))
             AppendQuoted(out, guard ? "'" : "", text);
         else
             out += text;

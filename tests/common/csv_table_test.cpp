@@ -134,3 +134,13 @@ TEST(CsvTable, TellsWellFormedUtf8)
         EXPECT_EQ(offset, c.offset) << c.text;
     }
 }
+
+TEST(CsvTable, AByteOrderMarkOpeningTheFirstCellIsKept)
+{
+    const std::string cell = "\xEF\xBB\xBFx";
+    const std::string text = Written({cell, "y"});
+    EXPECT_EQ(text, "\"" + cell + "\",y\r\n");
+    std::vector<CsvRow> rows;
+    ASSERT_TRUE(ReadCsv(text, rows));
+    EXPECT_EQ(rows[0].cells, (std::vector<std::string>{cell, "y"}));
+}
