@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class TAboutBox;
+class TBookmarkForm;
 class TFindForm;
 class TForm1;
 class TForm2;
@@ -23,6 +24,7 @@ extern TTravelForm* TravelForm;
 extern TPrefForm* PrefForm;
 extern TAboutBox* AboutBox;
 extern TFindForm* FindForm;
+extern TBookmarkForm* BookmarkForm;
 
 // The line of the system the map shows in green; -1 for none.
 extern int32_t HighlightedIndex;

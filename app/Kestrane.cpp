@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "common/FolderLock.h"
+#include "bookmarks/BookmarkForm.h"
 #include "find/FindForm.h"
 #include "platform/Application.h"
 #include "platform/FolderPeer.h"
@@ -61,6 +62,22 @@ void CreateKestraneWindows(platform::Application& application, Catalogue& catalo
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), window);
         QObject::connect(shortcut, &QShortcut::activated, FindForm, &TFindForm::Open);
     }
+    BookmarkForm = application.CreateForm<TBookmarkForm>(catalogue, *Form1);
+    // Ctrl+B opens the Bookmarks window from both; Ctrl+D in the viewer
+    // bookmarks the system it shows (the main window's own takes the list's).
+    for (QWidget* window : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2)}) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), window);
+        QObject::connect(shortcut, &QShortcut::activated, BookmarkForm, &TBookmarkForm::Open);
+    }
+    auto* bookmark = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), Form2);
+    QObject::connect(bookmark, &QShortcut::activated, Form2, [&catalogue] {
+        const CSystem_List& systems = catalogue.Systems();
+        for (int32_t i = 0; i < systems.GetCount(); ++i)
+            if (systems.GetId(i) == ViewerSystemId) {
+                ToggleBookmark(Form2, catalogue.Bookmarks(), i);
+                return;
+            }
+    });
 }
 
 int RunKestrane(int argc, char** argv)

@@ -5,6 +5,7 @@
 #include "ui_essai3.h"
 #pragma GCC diagnostic pop
 
+#include "app/BookmarkMarks.h"
 #include "app/FindMarks.h"
 #include "app/FirstPaint.h"
 #include "app/Globals.h"
@@ -13,6 +14,7 @@
 #include "app/UpdateProgress.h"
 #include "app/UpdateSummary.h"
 #include "common/IntToDecimal.h"
+#include "bookmarks/BookmarkForm.h"
 #include "common/DurableFile.h"
 #include "platform/Application.h"
 #include "platform/Caption.h"
@@ -115,6 +117,11 @@ TForm1::TForm1(Catalogue& catalogue)
 
     connect(&catalogue_, &Catalogue::aboutToReload, this, &TForm1::CatalogueAboutToReload);
     connect(&catalogue_, &Catalogue::systemsLoaded, this, &TForm1::ShowLoadedSystems);
+    connect(&catalogue_.Bookmarks(), &BookmarkList::changed, this, &TForm1::ShowBookmarks);
+    connect(&catalogue_.Bookmarks(), &BookmarkList::problem, this,
+            [](const QString& message) { platform::ReportException(message); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this), &QShortcut::activated, this,
+            &TForm1::ToggleBookmarkKeyPress);
     connect(&catalogue_, &Catalogue::updateProgress, this,
             [this](const QString& catalogueName, qint64 received, qint64 total) {
                 if (progress_ != nullptr)
@@ -145,6 +152,7 @@ void TForm1::FormCreate()
     // an undo it left half done is completed.
     catalogue_.RemoveLeftovers();
     FinishInterruptedUndo();
+    catalogue_.Bookmarks().Load();
 
     Config = &catalogue_.Config();
     Config->Clear();
@@ -305,6 +313,7 @@ void TForm1::ShowAddedMarks(bool shown)
 
 void TForm1::CatalogueAboutToReload()
 {
+    shownSystem_ = -1;
     ui_->SystemList->clear();
     // The windows repaint while a download runs: the total goes with the
     // list it counts, until the new catalogue fills both.
@@ -353,6 +362,8 @@ void TForm1::ShowMap()
         findMarks_->FollowView();
     if (addedMarks_ != nullptr)
         addedMarks_->FollowView();
+    if (bookmarkMarks_ != nullptr)
+        bookmarkMarks_->Refresh();
     ui_->GalaxyPicDisp->Refresh();
 }
 
@@ -393,6 +404,7 @@ void TForm1::ShowSelectedSystem()
                                                 platform::DecimalCaption(Systems.GetY(i)) +
                                                 QStringLiteral(")"));
     platform::SetCaption(ui_->SysIdDisp, QStringLiteral("#") + platform::DecimalCaption(Systems.GetId(i)));
+    shownSystem_ = i;
     const QString description = platform::MemoText(Systems.GetDescription(i));
     if (description != ui_->Memo1->toPlainText() || ui_->Memo1->verticalScrollBar()->value() != 0) {
         ui_->Memo1->setPlainText(description);
@@ -403,13 +415,44 @@ void TForm1::ShowSelectedSystem()
     // Zoomed in, a system chosen in the list may lie off the view.
     if (map_->ShowSystem(i))
         ShowMap();
-    if (HighlightedIndex == i)
+    if (HighlightedIndex == i) {
+        ShowBookmarks();
         return;
+    }
     map_->MoveHighlight(HighlightedIndex, i);
     ui_->GalaxyPicDisp->Refresh();
     // The marks show the highlight above them.
     if (findMarks_ != nullptr && findMarks_->isVisible())
         findMarks_->update();
+    ShowBookmarks();
+}
+
+void TForm1::ShowBookmarks()
+{
+    const BookmarkList& bookmarks = catalogue_.Bookmarks();
+    const bool marked =
+        shownSystem_ >= 0 && shownSystem_ < Systems.GetCount() && bookmarks.OfSystem(shownSystem_) >= 0;
+    platform::SetCaption(ui_->BookmarkDisp, marked ? QStringLiteral("\u2605") : QString());
+    if (bookmarkMarks_ == nullptr) {
+        if (bookmarks.Count() == 0)
+            return;
+        bookmarkMarks_ = new BookmarkMarks(ui_->GalaxyPicDisp, *map_, bookmarks);
+    }
+    bookmarkMarks_->SetAll(allBookmarks_);
+}
+
+void TForm1::ShowAllBookmarks(bool all)
+{
+    allBookmarks_ = all;
+    ShowBookmarks();
+}
+
+void TForm1::ToggleBookmarkKeyPress()
+{
+    const int32_t row = ui_->SystemList->currentRow();
+    if (row < 0 || row >= Systems.GetCount() || !ui_->SystemList->IsSelected(row))
+        return;
+    ToggleBookmark(this, catalogue_.Bookmarks(), row);
 }
 
 void TForm1::TravelCalculatorButtonClick()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/GalaxyMap.h"
+#include "bookmarks/BookmarkTarget.h"
 #include "find/FindTarget.h"
 #include "platform/Form.h"
 #include "settings/Unit3.h"
@@ -15,6 +16,7 @@
 class Catalogue;
 class CatalogueRead;
 class ConfFile;
+class BookmarkMarks;
 class FindMarks;
 class TUpdateProgress;
 class TUpdateSummary;
@@ -27,7 +29,7 @@ class TForm1;
 
 // The main window: the system list with its details panel, the galaxy map,
 // the two map options and the buttons that open the other windows.
-class TForm1 final : public platform::Form, public MapOptions, public FindTarget
+class TForm1 final : public platform::Form, public MapOptions, public FindTarget, public BookmarkTarget
 {
     Q_OBJECT
 
@@ -71,6 +73,11 @@ public:
     void GoToSystem(int32_t index) override;
     void ShowFindMarks(std::span<const GalaxyPoint> places) override;
     void ShowCurrentFindResult(int32_t index) override;
+    // What the Bookmarks window asks: every bookmark marked on the map while
+    // it is shown, else only the selected system's.
+    void ShowAllBookmarks(bool all) override;
+    // Ctrl+D: bookmarks the system selected in the list, or removes its bookmark.
+    void ToggleBookmarkKeyPress();
 
     // Handlers.
     void FormCreate() override;
@@ -129,6 +136,9 @@ private:
     void ZoomMapAround(int32_t level, int X, int Y);
     void OverviewClick(int X, int Y);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The details panel's star and the map's marks, after the bookmarks or
+    // the selection changed.
+    void ShowBookmarks();
 
     // The controls, named as the window's layout names them; tests find them
     // by those names.
@@ -151,12 +161,17 @@ private:
     FindMarks* addedMarks_ = nullptr;
     // The undo's line, to show once the summary of the swapped catalogue is in.
     QString summaryStatus_;
+    // Made when a bookmarked system is first to be marked.
+    BookmarkMarks* bookmarkMarks_ = nullptr;
+    bool allBookmarks_ = false;
+    // The system the details panel shows, -1 once the catalogue reloads.
+    int32_t shownSystem_ = -1;
 };
 
 namespace platform {
 class Application;
 }
-// Creates the six windows in their fixed order into the six globals, all
+// Creates the seven windows in their fixed order into their globals, all
 // showing catalogue, which must outlive them.
 void CreateKestraneWindows(platform::Application& application, Catalogue& catalogue);
 

@@ -93,7 +93,7 @@ void Catalogue::RemoveLeftovers()
 {
     if (folderLock_ == nullptr || !folderLock_->Held())
         return;
-    for (const char* file : {"systems.dat", "planets.dat", "config.conf"})
+    for (const char* file : {"systems.dat", "planets.dat", "config.conf", "bookmarks.csv"})
         ::RemoveLeftovers(file, folderLock_->TakenAt());
     RemoveUpdateLeftovers(folderLock_->TakenAt());
 }

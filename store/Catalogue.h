@@ -4,6 +4,7 @@
 #include "catalogue/CSystem.h"
 #include "search/SystemSearch.h"
 #include "settings/ConfFile.h"
+#include "store/BookmarkList.h"
 #include "store/CatalogueUpdate.h"
 
 #include <QObject>
@@ -52,6 +53,10 @@ public:
     // config.conf as read at the start, again at each update, and as the
     // preferences window saves it.
     ConfFile& Config() { return config_; }
+    // The player's bookmarks, which follow the systems through every load.
+    BookmarkList& Bookmarks() { return bookmarks_; }
+    const BookmarkList& Bookmarks() const { return bookmarks_; }
+
     // Limits of a web update; the answer limit is taken from config.conf at
     // each update, the time limits can be shortened (tests do).
     DownloadOptions& WebUpdateOptions() { return webUpdateOptions_; }
@@ -164,6 +169,7 @@ private:
     std::unique_ptr<CatalogueRead> startedRead_;
     // The started reading once its systems are in, until its planets are taken.
     std::unique_ptr<CatalogueRead> startedPlanets_;
+    BookmarkList bookmarks_{*this};
 
     // While an update runs: its steps, and the lists its thread fills, which
     // are swapped in here once each download is over.

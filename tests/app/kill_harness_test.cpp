@@ -1,5 +1,6 @@
 // Kills the real program, at seeded random moments, while it updates its
-// catalogues from a loopback server and while it saves its preferences, then
+// catalogues from a loopback server, while it saves its preferences and while
+// the player types a bookmark's note that is saved as it goes, then
 // starts it again on what was left: every start must read either the old or
 // the new file, whole, and leave no file of a killed run behind.
 //
@@ -10,6 +11,8 @@
 #include "app/Globals.h"
 #include "app/essai3.h"
 #include "common/FolderLock.h"
+#include "bookmarks/BookmarkForm.h"
+#include "store/BookmarkList.h"
 #include "store/Catalogue.h"
 #include "catalogue/CPlanet.h"
 #include "catalogue/CSystem.h"
@@ -22,6 +25,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -60,6 +64,24 @@ std::string NewPlanetsAnswer()
         answer += std::to_string(i) + "|1|2|" + std::to_string(i / 2 + 1) + "|3|Planet " + std::to_string(i) +
                   "|A planet of system " + std::to_string(i / 2 + 1) + "|";
     return answer;
+}
+
+// A bookmarks file big enough that saving it takes a while: the bookmark of
+// Home, whose note is typed, and many of systems no longer in the catalogue.
+constexpr int kOtherBookmarks = 20000;
+const QString kOldNote = QStringLiteral("Old");
+// Typed in two bursts with a pause between them, long enough for the note
+// to be saved; the window is then hidden, which saves it at once.
+const QString kFirstBurst = QStringLiteral(" note, \"typed\"");
+const QString kSecondBurst = QStringLiteral(" = 1\nsecond line");
+
+QByteArray OldBookmarks()
+{
+    QByteArray bytes = "id,name,x,y,note\r\n1,Home,0,0," + kOldNote.toUtf8() + "\r\n";
+    const QByteArray note(400, 'n');
+    for (int i = 0; i < kOtherBookmarks; ++i)
+        bytes += QByteArray::number(1000 + i) + ",Gone " + QByteArray::number(i) + ",1,2," + note + "\r\n";
+    return bytes;
 }
 
 int RunsOfEachKind()
@@ -102,6 +124,33 @@ public:
             std::printf("systems %d planets %d\n", Form1->Systems.GetCount(), Form2->Planets().GetCount());
             std::fflush(stdout);
             std::_Exit(0);
+        } else if (role == "bookmarks") {
+            const BookmarkList& bookmarks = catalogue.Bookmarks();
+            std::printf("bookmarks %d note %s\n", bookmarks.Count(),
+                        bookmarks.Count() > 0
+                            ? QByteArray::fromStdString(bookmarks.At(0).note).toHex().constData()
+                            : "");
+            std::fflush(stdout);
+            std::_Exit(0);
+        } else if (role == "note") {
+            Form1->activateWindow();
+            if (!QTest::qWaitForWindowActive(Form1))
+                std::printf("report the main window was not activated\n");
+            QTest::keyClick(Form1, Qt::Key_B, Qt::ControlModifier);
+            auto* note = testsupport::Control<QPlainTextEdit>(BookmarkForm, QStringLiteral("BookmarkNote"));
+            note->setFocus();
+            note->moveCursor(QTextCursor::End);
+            Ready();
+            QTest::keyClicks(note, kFirstBurst);
+            QTest::qWait(BookmarkList::kNoteSaveDelayMs + 300);
+            // Line by line: the test library types no line break itself.
+            const QStringList lines = kSecondBurst.split(QLatin1Char('\n'));
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (i > 0)
+                    QTest::keyClick(note, Qt::Key_Return);
+                QTest::keyClicks(note, lines[i]);
+            }
+            QTest::keyClick(BookmarkForm, Qt::Key_Escape);
         } else if (role == "update") {
             Ready();
             QTest::mouseClick(UpdateButton(), Qt::LeftButton);
@@ -289,7 +338,56 @@ private Q_SLOTS:
         Summarise("preferences save", runs, whole, killPoints);
     }
 
+    void killsWhileANoteIsTypedAndSavedLeaveOldOrNewNotesWhole()
+    {
+        testsupport::TempWorkDir folder;
+        const QByteArray oldBookmarks = OldBookmarks();
+        const auto prepare = [&] {
+            Prepare("EnableSound=0\r\n");
+            testsupport::WriteFile(QStringLiteral("bookmarks.csv"), oldBookmarks);
+        };
+        prepare();
+        const qint64 whole = RunChild("note", -1);
+        const QString typedNote = kOldNote + kFirstBurst + kSecondBurst;
+        const std::map<QByteArray, QString> versions = {
+            {kOldNote.toUtf8().toHex(), QStringLiteral("note old")},
+            {(kOldNote + kFirstBurst).toUtf8().toHex(), QStringLiteral("note saved after the pause")},
+            {typedNote.toUtf8().toHex(), QStringLiteral("note new")},
+        };
+        QCOMPARE(StartFor("bookmarks", "bookmarks "), "bookmarks " + QByteArray::number(kOtherBookmarks + 1) +
+                                                          " note " + typedNote.toUtf8().toHex() + "\n");
+
+        std::mt19937 random(KillSeed() + 2);
+        std::map<QString, int> killPoints;
+        const int runs = RunsOfEachKind();
+        for (int run = 0; run < runs; ++run) {
+            prepare();
+            const qint64 delay = std::uniform_int_distribution<qint64>(0, whole + whole / 2)(random);
+            RunChild("note", delay);
+            const QString context =
+                QStringLiteral("run %1, killed %2 us after the first keystroke").arg(run).arg(delay);
+            const bool stray = Listing() != BookmarkListing();
+            const QByteArray read = StartFor("bookmarks", "bookmarks ");
+            const QByteArray prefix = "bookmarks " + QByteArray::number(kOtherBookmarks + 1) + " note ";
+            QVERIFY2(read.startsWith(prefix),
+                     qPrintable(context + QStringLiteral(": ") + QString::fromUtf8(read)));
+            const auto version = versions.find(read.mid(prefix.size()).trimmed());
+            QVERIFY2(version != versions.end(),
+                     qPrintable(context + QStringLiteral(": ") + QString::fromUtf8(read)));
+            killPoints[version->second + (stray ? QStringLiteral(", temporary file left") : QString())] += 1;
+            QVERIFY2(Listing() == BookmarkListing(),
+                     qPrintable(context + QStringLiteral(": ") + Listing().join(QLatin1Char(' '))));
+        }
+        Summarise("note typing", runs, whole, killPoints);
+    }
+
 private:
+    static QStringList BookmarkListing()
+    {
+        return {QStringLiteral("bookmarks.csv"), QStringLiteral("config.conf"), QStringLiteral("kestrane.lock"),
+                QStringLiteral("planets.dat"), QStringLiteral("systems.dat")};
+    }
+
     static void Prepare(const QByteArray& config)
     {
         for (const QString& name : Listing())
@@ -336,8 +434,14 @@ private:
         child.start(QCoreApplication::applicationFilePath(), {});
         if (!child.waitForStarted(30000))
             return -1;
-        // "ready" comes just before the action.
-        while (!child.canReadLine() && child.waitForReadyRead(60000)) {
+        // "ready" comes just before the action; the test library's own
+        // lines may come first.
+        for (bool ready = false; !ready;) {
+            while (!child.canReadLine() && child.waitForReadyRead(60000)) {
+            }
+            if (!child.canReadLine())
+                break;
+            ready = child.readLine().trimmed() == "ready";
         }
         QElapsedTimer clock;
         clock.start();
@@ -353,18 +457,21 @@ private:
     }
 
     // Starts the program on the folder as it is; returns what it read.
-    static QByteArray Start()
+    static QByteArray Start() { return StartFor("start", "systems "); }
+
+    // Starts the program for role; returns its line that starts with said.
+    static QByteArray StartFor(const char* role, const QByteArray& said)
     {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KESTRANE_KILL_ROLE"), QStringLiteral("start"));
+        environment.insert(QStringLiteral("KESTRANE_KILL_ROLE"), QString::fromLatin1(role));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {});
         child.waitForFinished(60000);
         // Only the counts: the test library prints its own lines too.
         for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-            if (line.startsWith("systems "))
+            if (line.startsWith(said))
                 return line + '\n';
         }
         return {};

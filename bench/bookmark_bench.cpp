@@ -1,0 +1,252 @@
+// Bookmarks at their largest: 100,000 of them on tools/make_catalogue's
+// galaxy of 1,000,000 systems, one note in a hundred of 10,000 characters
+// and the rest of 200 (a file of about 30 MB). Timed: what they add to the
+// start (reading the file and matching it to the catalogue), the Bookmarks
+// window's opening, each keystroke of the filter from the key to the list
+// and the map's marks painted, and a save of the whole file (read again,
+// written, synced). The windows are real, on the offscreen platform.
+#include "app/Globals.h"
+#include "app/essai3.h"
+#include "bookmarks/BookmarkForm.h"
+#include "common/CsvTable.h"
+#include "common/DurableFile.h"
+#include "common/IntToDecimal.h"
+#include "common/Windows1252.h"
+#include "platform/Application.h"
+#include "platform/Image.h"
+#include "platform/ListBox.h"
+#include "bench/BenchWindows.h"
+#include "store/BookmarkList.h"
+#include "store/Catalogue.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kSystems = 1000000;
+constexpr int32_t kBookmarks = 100000;
+constexpr std::size_t kLongNote = 10000;
+constexpr std::size_t kShortNote = 200;
+
+const char* const kWords[] = {"ore",   "fuel",   "trade", "partner", "home",  "pirates", "beacon", "ice",
+                              "crème", "brûlée", "dock",  "fee",     "cheap", "gate",    "visit",  "later"};
+
+// Texts a player might type into the filter, each timed key by key.
+const char* const kTexts[] = {"e", "ore", "home", "trade partner", "creme", "zzzz", "Alp", "visit later"};
+
+Catalogue& TheCatalogue()
+{
+    static Catalogue catalogue;
+    return catalogue;
+}
+
+std::string Note(int32_t n)
+{
+    const std::size_t length = n % 100 == 0 ? kLongNote : kShortNote;
+    std::string note;
+    for (uint32_t k = static_cast<uint32_t>(n) * 2654435761u;; k = k * 1103515245u + 12345u) {
+        const std::string_view word = kWords[(k >> 16) % std::size(kWords)];
+        if (note.size() + word.size() + 1 > length)
+            break;
+        note += word;
+        note += (k & 7) == 0 ? '\n' : ' ';
+    }
+    // Whole words only, then spaces: a cut in a letter would not be UTF-8.
+    note.resize(length, ' ');
+    return note;
+}
+
+// bookmarks.csv with every tenth system of the galaxy, as the program writes it.
+bool WriteBookmarks()
+{
+    const CSystem_List& systems = TheCatalogue().Systems();
+    std::string out;
+    const std::array<std::string_view, 5> header = {"id", "name", "x", "y", "note"};
+    AppendCsvRow(out, header);
+    for (int32_t n = 0; n < kBookmarks; ++n) {
+        const int32_t i = n * (kSystems / kBookmarks);
+        const std::string id = DecimalText(systems.GetId(i));
+        const std::string x = DecimalText(systems.GetX(i));
+        const std::string y = DecimalText(systems.GetY(i));
+        const std::string note = Note(n);
+        const std::string name = Utf8FromWindows1252(systems.GetName(i));
+        const std::array<std::string_view, 5> row = {id, name, x, y, note};
+        AppendCsvRow(out, row, 0b10010);
+    }
+    return SaveFileDurably("bookmarks.csv", out.data(), out.size());
+}
+
+// The viewer reports missing type pictures at its creation.
+void WritePlanetPictures()
+{
+    QDir().mkdir(QStringLiteral("pics"));
+    QByteArray list = "|";
+    for (int type = 0; type < 8; ++type) {
+        const QString name = QStringLiteral("pics/type%1.bmp").arg(type);
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(type * 45, 200, 200));
+        picture.save(name, "BMP");
+        list += name.toLatin1() + "|";
+    }
+    QFile file(QStringLiteral("planetpics.dat"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(list);
+}
+
+double Percentile(std::vector<double> samples, double fraction)
+{
+    std::sort(samples.begin(), samples.end());
+    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1) + 0.5);
+    return samples[at];
+}
+
+double Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+QLineEdit* BookmarkFilter()
+{
+    return benchdata::Control<QLineEdit>(BookmarkForm, "BookmarkFilter");
+}
+
+void Settle()
+{
+    benchdata::Control<platform::Image>(Form1, "GalaxyPicDisp")->repaint();
+    BookmarkForm->repaint();
+    QCoreApplication::processEvents();
+}
+
+void ClearFilter()
+{
+    QTest::keyClick(BookmarkFilter(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(BookmarkFilter(), Qt::Key_Backspace);
+    Settle();
+}
+
+// What the bookmarks add to a start: the file read and matched to the
+// catalogue, and the main window told.
+void BM_BookmarksAtStart(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TheCatalogue().Bookmarks().Load();
+        QCoreApplication::processEvents();
+    }
+    state.counters["bookmarks"] = TheCatalogue().Bookmarks().Count();
+}
+BENCHMARK(BM_BookmarksAtStart)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Ctrl+B to the window painted with every bookmark listed and marked.
+void BM_WindowOpens(benchmark::State& state)
+{
+    std::vector<double> times;
+    for (auto _ : state) {
+        BookmarkForm->Hide();
+        QCoreApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        BookmarkForm->Open();
+        Settle();
+        times.push_back(Since(start));
+    }
+    state.counters["median_ms"] = Percentile(times, 0.5);
+    state.counters["max_ms"] = Percentile(times, 1.0);
+}
+BENCHMARK(BM_WindowOpens)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_FilterKeystrokes(benchmark::State& state)
+{
+    BookmarkForm->Open();
+    std::vector<double> keys;
+    for (auto _ : state)
+        for (const char* text : kTexts) {
+            ClearFilter();
+            for (const QChar c : QString::fromUtf8(text)) {
+                const auto start = std::chrono::steady_clock::now();
+                QTest::keyClicks(BookmarkFilter(), QString(c));
+                Settle();
+                keys.push_back(Since(start));
+            }
+        }
+    state.counters["keys"] = static_cast<double>(keys.size());
+    state.counters["median_ms"] = Percentile(keys, 0.5);
+    state.counters["p99_ms"] = Percentile(keys, 0.99);
+    state.counters["max_ms"] = Percentile(keys, 1.0);
+    ClearFilter();
+}
+BENCHMARK(BM_FilterKeystrokes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A note changed and the whole file saved at once, as when the window hides.
+void BM_SaveWholeFile(benchmark::State& state)
+{
+    BookmarkList& bookmarks = TheCatalogue().Bookmarks();
+    int32_t round = 0;
+    for (auto _ : state) {
+        bookmarks.SetNote(0, "round " + std::to_string(++round));
+        bookmarks.SaveNow();
+    }
+    state.counters["file_MB"] = static_cast<double>(QFile(QStringLiteral("bookmarks.csv")).size()) / 1e6;
+    if (bookmarks.SavePending())
+        state.SkipWithError("the save failed");
+}
+BENCHMARK(BM_SaveWholeFile)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    platform::Application application(argc, argv);
+    application.SetTitle(QStringLiteral("Kestrane"));
+    const QString previous = QDir::currentPath();
+    QTemporaryDir folder;
+    if (!folder.isValid() || !QDir::setCurrent(folder.path())) {
+        std::fprintf(stderr, "no working folder\n");
+        return 1;
+    }
+    WritePlanetPictures();
+    const std::string make =
+        std::string(KESTRANE_MAKE_CATALOGUE) + " . " + std::to_string(kSystems) + " 0 > /dev/null";
+    if (std::system(make.c_str()) != 0) {
+        std::fprintf(stderr, "make_catalogue failed\n");
+        return 1;
+    }
+    CreateKestraneWindows(application, TheCatalogue());
+    Form1->LoadCatalogue(0);
+    Form1->Show();
+    QCoreApplication::processEvents();
+    if (Form1->Systems.GetCount() != kSystems || !WriteBookmarks() || TheCatalogue().Bookmarks().ReadOnly()) {
+        std::fprintf(stderr, "the generated galaxy or bookmarks are not as expected\n");
+        return 1;
+    }
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    application.DestroyForms();
+    ResetKestraneGlobals();
+    QDir::setCurrent(previous);
+    return 0;
+}

@@ -1,0 +1,235 @@
+#include "bookmarks/BookmarkForm.h"
+// The generated form names its widget like the window's global.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include "ui_BookmarkForm.h"
+#pragma GCC diagnostic pop
+
+#include "platform/Application.h"
+#include "platform/Caption.h"
+#include "platform/ListBox.h"
+#include "platform/Text.h"
+#include "store/BookmarkList.h"
+#include "store/Catalogue.h"
+
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QShortcut>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace {
+
+// Asks before a note goes with its bookmark; true to remove.
+bool MayRemove(QWidget* parent, const Bookmark& bookmark)
+{
+    if (bookmark.note.empty())
+        return true;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Bookmarks"),
+                    QStringLiteral("Remove the bookmark of ") + QString::fromStdString(bookmark.name) +
+                        QStringLiteral(" and its note?"),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void RemoveAsking(QWidget* parent, BookmarkList& bookmarks, int32_t position)
+{
+    if (bookmarks.ReadOnly()) {
+        platform::ReportException(bookmarks.Problem());
+        return;
+    }
+    if (MayRemove(parent, bookmarks.At(position)))
+        bookmarks.Remove(position);
+}
+
+} // namespace
+
+void ToggleBookmark(QWidget* parent, BookmarkList& bookmarks, int32_t system)
+{
+    if (system < 0)
+        return;
+    const int32_t position = bookmarks.OfSystem(system);
+    if (position >= 0) {
+        RemoveAsking(parent, bookmarks, position);
+        return;
+    }
+    if (bookmarks.ReadOnly())
+        platform::ReportException(bookmarks.Problem());
+    else
+        bookmarks.Add(system);
+}
+
+TBookmarkForm::TBookmarkForm(Catalogue& catalogue, BookmarkTarget& target)
+    : bookmarks_(catalogue.Bookmarks()), target_(target), ui_(std::make_unique<Ui::BookmarkForm>())
+{
+    ui_->setupUi(this);
+    SetTitle(QStringLiteral("Bookmarks"));
+    PlaceAt(900, 440);
+    FixSize();
+    SetStayOnTop();
+    ui_->BookmarkList->SetItemHeight(13);
+
+    connect(ui_->BookmarkFilter, &QLineEdit::textChanged, this, &TBookmarkForm::BookmarkFilterChange);
+    connect(ui_->BookmarkList, &QAbstractItemView::doubleClicked, this, &TBookmarkForm::BookmarkListEnter);
+    connect(ui_->BookmarkList, &platform::ListBox::KeyDown, this, [this](int key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            BookmarkListEnter();
+        else if (key == Qt::Key_Delete)
+            BookmarkListDelete();
+    });
+    connect(ui_->BookmarkList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TBookmarkForm::ShowNote);
+    connect(ui_->BookmarkNote, &QPlainTextEdit::textChanged, this, &TBookmarkForm::BookmarkNoteChange);
+    // Ctrl+B here too: back to the filter.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), this), &QShortcut::activated, this,
+            &TBookmarkForm::Open);
+    connect(&bookmarks_, &BookmarkList::changed, this, [this] {
+        shownStale_ = true;
+        if (isVisible())
+            Refilter();
+    });
+    connect(&bookmarks_, &BookmarkList::problem, this, &TBookmarkForm::ShowProblem);
+}
+
+TBookmarkForm::~TBookmarkForm() = default;
+
+void TBookmarkForm::Open()
+{
+    Show();
+    ui_->BookmarkFilter->setFocus(Qt::ShortcutFocusReason);
+    ui_->BookmarkFilter->selectAll();
+}
+
+void TBookmarkForm::FormShow()
+{
+    Refilter();
+    ShowProblem();
+    ui_->BookmarkFilter->setFocus(Qt::ShortcutFocusReason);
+    target_.ShowAllBookmarks(true);
+}
+
+void TBookmarkForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Hide();
+        return;
+    }
+    platform::Form::keyPressEvent(event);
+}
+
+void TBookmarkForm::hideEvent(QHideEvent* event)
+{
+    platform::Form::hideEvent(event);
+    bookmarks_.SaveNow();
+    target_.ShowAllBookmarks(false);
+}
+
+void TBookmarkForm::BookmarkFilterChange()
+{
+    Refilter();
+}
+
+void TBookmarkForm::Refilter()
+{
+    const int32_t current = CurrentBookmark();
+    std::string needle = BookmarkList::FilterNeedle(ui_->BookmarkFilter->text().toStdString());
+    if (!shownStale_ && needle.find(shownNeedle_) != std::string::npos)
+        bookmarks_.Refine(needle, shown_);
+    else
+        bookmarks_.Filter(needle, shown_);
+    shownNeedle_ = std::move(needle);
+    shownStale_ = false;
+    ui_->BookmarkList->SetLines(static_cast<int>(shown_.size()),
+                                [this](int row) { return BookmarkLine(row); });
+    if (shown_.empty()) {
+        ShowNote();
+        return;
+    }
+    // The same bookmark stays picked while it is listed.
+    const auto at = std::lower_bound(shown_.begin(), shown_.end(), current);
+    const bool kept = current >= 0 && at != shown_.end() && *at == current;
+    ui_->BookmarkList->Select(kept ? static_cast<int>(at - shown_.begin()) : 0);
+    ShowNote();
+}
+
+QString TBookmarkForm::BookmarkLine(int32_t row) const
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= shown_.size())
+        return {};
+    const Bookmark& bookmark = bookmarks_.At(shown_[static_cast<std::size_t>(row)]);
+    QString line = QString::fromStdString(bookmark.name) + QStringLiteral(" (") +
+                   platform::DecimalCaption(bookmark.x) + QStringLiteral(" , ") +
+                   platform::DecimalCaption(bookmark.y) + QStringLiteral(")");
+    if (bookmark.system < 0)
+        line += QStringLiteral(" (not in the catalogue)");
+    const std::size_t end = bookmark.note.find_first_of("\r\n");
+    if (!bookmark.note.empty() && end != 0)
+        line += QStringLiteral(" \u2014 ") + QString::fromStdString(bookmark.note.substr(0, end));
+    return line;
+}
+
+int32_t TBookmarkForm::CurrentBookmark() const
+{
+    const int row = ui_->BookmarkList->currentRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= shown_.size())
+        return -1;
+    return shown_[static_cast<std::size_t>(row)];
+}
+
+void TBookmarkForm::ShowNote()
+{
+    const int32_t position = CurrentBookmark();
+    const QString note = position >= 0 ? QString::fromStdString(bookmarks_.At(position).note) : QString();
+    if (position != noteOf_ || note != ui_->BookmarkNote->toPlainText()) {
+        showingNote_ = true;
+        ui_->BookmarkNote->setPlainText(note);
+        showingNote_ = false;
+    }
+    noteOf_ = position;
+    ui_->BookmarkNote->setEnabled(position >= 0);
+    ui_->BookmarkNote->setReadOnly(bookmarks_.ReadOnly());
+}
+
+void TBookmarkForm::ShowProblem()
+{
+    platform::SetCaption(ui_->BookmarkProblem, bookmarks_.Problem());
+    ui_->BookmarkNote->setReadOnly(bookmarks_.ReadOnly());
+}
+
+void TBookmarkForm::BookmarkNoteChange()
+{
+    if (showingNote_ || noteOf_ < 0)
+        return;
+    QString refusal;
+    if (bookmarks_.SetNote(noteOf_, ui_->BookmarkNote->toPlainText().toStdString(), &refusal)) {
+        // The line shows the note's first line.
+        ui_->BookmarkList->viewport()->update();
+        return;
+    }
+    showingNote_ = true;
+    ui_->BookmarkNote->setPlainText(QString::fromStdString(bookmarks_.At(noteOf_).note));
+    showingNote_ = false;
+    platform::ReportException(refusal);
+}
+
+void TBookmarkForm::BookmarkListEnter()
+{
+    const int32_t position = CurrentBookmark();
+    if (position >= 0 && bookmarks_.At(position).system >= 0)
+        target_.GoToSystem(bookmarks_.At(position).system);
+}
+
+void TBookmarkForm::BookmarkListDelete()
+{
+    const int32_t position = CurrentBookmark();
+    if (position >= 0)
+        RemoveAsking(this, bookmarks_, position);
+}
