@@ -10,6 +10,7 @@ TTravelForm* TravelForm = nullptr;
 TPrefForm* PrefForm = nullptr;
 TAboutBox* AboutBox = nullptr;
 TFindForm* FindForm = nullptr;
+TRoutePlanner* RouteForm = nullptr;
 
 int32_t HighlightedIndex = -1;
 int16_t SoundEnabled = 0;
@@ -24,6 +25,7 @@ void ResetKestraneGlobals()
     PrefForm = nullptr;
     AboutBox = nullptr;
     FindForm = nullptr;
+    RouteForm = nullptr;
     HighlightedIndex = -1;
     SoundEnabled = 0;
     StartingSound = VFile{};

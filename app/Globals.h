@@ -9,6 +9,7 @@ class TFindForm;
 class TForm1;
 class TForm2;
 class TPrefForm;
+class TRoutePlanner;
 class TTravelForm;
 
 // The program's global values, all defined in Globals.cpp. The viewer keeps
@@ -23,6 +24,7 @@ extern TTravelForm* TravelForm;
 extern TPrefForm* PrefForm;
 extern TAboutBox* AboutBox;
 extern TFindForm* FindForm;
+extern TRoutePlanner* RouteForm;
 
 // The line of the system the map shows in green; -1 for none.
 extern int32_t HighlightedIndex;

@@ -7,6 +7,7 @@
 
 #include "app/FindMarks.h"
 #include "app/FirstPaint.h"
+#include "app/RouteMarks.h"
 #include "app/Globals.h"
 #include "app/StartupSettings.h"
 #include "app/UpdateProgress.h"
@@ -17,6 +18,7 @@
 #include "platform/Image.h"
 #include "platform/ListBox.h"
 #include "platform/Text.h"
+#include "route/RoutePlanner.h"
 #include "settings/ConfFile.h"
 #include "settings/Unit1.h"
 #include "settings/Unit3.h"
@@ -68,7 +70,12 @@ TForm1::TForm1(Catalogue& catalogue)
     connect(ui_->GalaxyPicDisp, &platform::Image::MouseDown, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
                 dragFrom_ = QPoint(x, y);
+                pressHit_ = -1;
                 GalaxyPicDispMouseDown(button, shift, x, y);
+                // After the click's usual steps, the Route Planner may take
+                // the system as its next stop.
+                if (pressHit_ >= 0 && RouteForm != nullptr)
+                    RouteForm->MapClick(pressHit_);
             });
     connect(ui_->GalaxyPicDisp, &platform::Image::MouseWheel, this,
             [this](int delta, Qt::KeyboardModifiers, int x, int y) { GalaxyPicDispMouseWheel(delta, x, y); });
@@ -226,6 +233,8 @@ void TForm1::ShowMap()
     ui_->ZoomDisp->setText(level == 1 ? QString() : platform::DecimalCaption(level) + QStringLiteral("x"));
     if (findMarks_ != nullptr)
         findMarks_->FollowView();
+    if (routeMarks_ != nullptr && routeMarks_->isVisible())
+        routeMarks_->update();
     ui_->GalaxyPicDisp->Refresh();
 }
 
@@ -283,6 +292,8 @@ void TForm1::ShowSelectedSystem()
     // The marks show the highlight above them.
     if (findMarks_ != nullptr && findMarks_->isVisible())
         findMarks_->update();
+    if (routeMarks_ != nullptr && routeMarks_->isVisible())
+        routeMarks_->update();
 }
 
 void TForm1::TravelCalculatorButtonClick()
@@ -370,6 +381,7 @@ void TForm1::GalaxyPicDispMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int 
     const int32_t i = PickSystemAt(X, Y);
     if (i == -1)
         return;
+    pressHit_ = i;
     if (SoundEnabled != 0 && ClickOnMapSound.length > 0)
         PlaySound(ClickOnMapSound);
     if (TravelForm->PickSystem(i))
@@ -424,6 +436,22 @@ void TForm1::ShowCurrentFindResult(int32_t index)
 {
     if (findMarks_ != nullptr)
         findMarks_->SetCurrent(index);
+}
+
+int32_t TForm1::SelectedSystem() const
+{
+    const int row = ui_->SystemList->currentRow();
+    return row >= 0 && row < Systems.GetCount() && ui_->SystemList->IsSelected(row) ? row : -1;
+}
+
+void TForm1::ShowRoute(std::span<const RoutePlace> places, bool roundTrip)
+{
+    if (routeMarks_ == nullptr) {
+        if (places.empty())
+            return;
+        routeMarks_ = new RouteMarks(ui_->GalaxyPicDisp, *map_);
+    }
+    routeMarks_->SetRoute(places, roundTrip);
 }
 
 void TForm1::AutoSysMapCheckBoxClick()

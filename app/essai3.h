@@ -3,6 +3,7 @@
 #include "app/GalaxyMap.h"
 #include "find/FindTarget.h"
 #include "platform/Form.h"
+#include "route/RouteTarget.h"
 #include "settings/Unit3.h"
 
 #include <QPoint>
@@ -15,6 +16,7 @@ class Catalogue;
 class CatalogueRead;
 class ConfFile;
 class FindMarks;
+class RouteMarks;
 class TUpdateProgress;
 struct CatalogueUpdateResult;
 struct DownloadOptions;
@@ -24,7 +26,7 @@ class TForm1;
 
 // The main window: the system list with its details panel, the galaxy map,
 // the two map options and the buttons that open the other windows.
-class TForm1 final : public platform::Form, public MapOptions, public FindTarget
+class TForm1 final : public platform::Form, public MapOptions, public FindTarget, public RouteTarget
 {
     Q_OBJECT
 
@@ -68,6 +70,11 @@ public:
     void GoToSystem(int32_t index) override;
     void ShowFindMarks(std::span<const GalaxyPoint> places) override;
     void ShowCurrentFindResult(int32_t index) override;
+
+    // What the Route Planner asks: the selected system, and its route over
+    // the map.
+    int32_t SelectedSystem() const override;
+    void ShowRoute(std::span<const RoutePlace> places, bool roundTrip) override;
 
     // Handlers.
     void FormCreate() override;
@@ -127,12 +134,16 @@ private:
     TUpdateProgress* progress_ = nullptr;
     // Made when the Find window first marks something.
     FindMarks* findMarks_ = nullptr;
+    // Made when the Route Planner first shows a route.
+    RouteMarks* routeMarks_ = nullptr;
+    // The system a press on the map hit, for the Route Planner; -1 for none.
+    int32_t pressHit_ = -1;
 };
 
 namespace platform {
 class Application;
 }
-// Creates the six windows in their fixed order into the six globals, all
+// Creates the seven windows in their fixed order into the seven globals, all
 // showing catalogue, which must outlive them.
 void CreateKestraneWindows(platform::Application& application, Catalogue& catalogue);
 
