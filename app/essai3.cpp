@@ -125,7 +125,7 @@ void TForm1::FormCreate()
     ui_->Memo1->clear();
 
     // Files a killed or crashed run was still writing are of no use to anyone.
-    for (const char* file : {"systems.dat", "planets.dat", "config.conf"})
+    for (const char* file : {"systems.dat", "planets.dat", "config.conf", "route.csv"})
         RemoveLeftovers(file);
 
     Config = &catalogue_.Config();

@@ -446,7 +446,7 @@ std::vector<int32_t> GreedyOrder(std::span<const RoutePlace> places)
 // thousands.
 int32_t KickCount(int32_t n)
 {
-    return std::clamp(n * 15, 2000, 30000);
+    return std::clamp(n * 7, 1000, 14000);
 }
 
 std::vector<int32_t> HeuristicOrder(std::span<const RoutePlace> places, bool roundTrip, TravelOptions options,
@@ -512,6 +512,17 @@ std::vector<int32_t> BestOrder(std::span<const RoutePlace> places, bool roundTri
     if (OrderSeconds(places, order, roundTrip, options) >= OrderSeconds(places, given, roundTrip, options))
         return given;
     return order;
+}
+
+std::vector<int32_t> ApproximateOrder(std::span<const RoutePlace> places, bool roundTrip,
+                                      TravelOptions options, BestOrderControl* control)
+{
+    if (places.size() <= 2) {
+        std::vector<int32_t> given(places.size());
+        std::iota(given.begin(), given.end(), 0);
+        return given;
+    }
+    return HeuristicOrder(places, roundTrip, options, control);
 }
 
 std::vector<int32_t> ImproveOrder(std::span<const RoutePlace> places, bool roundTrip, TravelOptions options,

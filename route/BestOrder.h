@@ -45,6 +45,11 @@ inline constexpr int32_t kExactStops = 12;
 std::vector<int32_t> BestOrder(std::span<const RoutePlace> places, bool roundTrip, TravelOptions options,
                                BestOrderControl* control = nullptr);
 
+// BestOrder's heuristic alone, whatever the number of places, to measure it
+// against the exact order.
+std::vector<int32_t> ApproximateOrder(std::span<const RoutePlace> places, bool roundTrip,
+                                      TravelOptions options, BestOrderControl* control = nullptr);
+
 // The local descent BestOrder's heuristic runs, alone from start (a
 // permutation with 0 first): 2-opt and Or-opt moves until none shortens the
 // trip. Used to measure the heuristic against many random starts.

@@ -284,12 +284,13 @@ void TRoutePlanner::AstroDispChange()
 
 void TRoutePlanner::TakeTravelOptions()
 {
-    // A box showing the value already (or a refused text while the value
-    // stays) keeps what the player typed.
-    if (BoxNumber(ui_->HyperDisp) != travel_.Hyperspeed && AcceptsHyperspeed(BoxNumber(ui_->HyperDisp)))
+    // A box shows a value taken in the other window; while the value stays,
+    // it keeps what the player typed, refused or not.
+    const TravelOptions was = route_.Options();
+    if (travel_.Hyperspeed != was.hyperspeed && BoxNumber(ui_->HyperDisp) != travel_.Hyperspeed)
         platform::SetBoxText(ui_->HyperDisp, platform::DecimalCaption(travel_.Hyperspeed));
-    if (BoxNumber(ui_->AstroDisp) != travel_.Astronavigation &&
-        AcceptsAstronavigation(BoxNumber(ui_->AstroDisp)))
+    if (travel_.Astronavigation != was.astronavigation &&
+        BoxNumber(ui_->AstroDisp) != travel_.Astronavigation)
         platform::SetBoxText(ui_->AstroDisp, platform::DecimalCaption(travel_.Astronavigation));
     const TravelOptions options{travel_.Hyperspeed, travel_.Astronavigation};
     if (options.hyperspeed == route_.Options().hyperspeed &&
