@@ -10,9 +10,9 @@ root=$(pwd)
 build=${1:-$root/build/plain}
 
 cmake -S "$root" -B "$build" -G Ninja
-cmake --build "$build" -j "$(nproc)" --target main_window_test map_zoom_test travel_form_test find_window_test
+cmake --build "$build" -j "$(nproc)" --target main_window_test map_zoom_test travel_form_test find_window_test route_planner_test
 shots="$build/screenshots"
-rm -f "$shots/main_window.png" "$shots/sample_viewer.png" "$shots/travel_form.png" "$shots/zoomed_map.png" "$shots/find_system.png" "$shots/find_dense.png"
+rm -f "$shots/main_window.png" "$shots/sample_viewer.png" "$shots/travel_form.png" "$shots/zoomed_map.png" "$shots/find_system.png" "$shots/find_dense.png" "$shots/route_planner.png"
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
@@ -21,6 +21,7 @@ export XDG_RUNTIME_DIR=$runtime
 "$build/tests/app/map_zoom_test" screenshotOfAZoomedMap
 "$build/tests/travel/travel_form_test" screenshotAfterAComputation
 "$build/tests/app/find_window_test" screenshot denseMatchesThinToDotsAndTheSelectionStaysOnTop
+"$build/tests/app/route_planner_test" screenshot
 
 mkdir -p docs
 cp "$shots/main_window.png" docs/main-window.png
@@ -29,4 +30,5 @@ cp "$shots/travel_form.png" docs/travel-calculator.png
 cp "$shots/zoomed_map.png" docs/zoomed-map.png
 cp "$shots/find_system.png" docs/find-system.png
 cp "$shots/find_dense.png" docs/find-dense.png
-echo "Saved docs/main-window.png, docs/viewer.png, docs/travel-calculator.png, docs/zoomed-map.png, docs/find-system.png and docs/find-dense.png"
+cp "$shots/route_planner.png" docs/route-planner.png
+echo "Saved docs/main-window.png, docs/viewer.png, docs/travel-calculator.png, docs/zoomed-map.png, docs/find-system.png, docs/find-dense.png and docs/route-planner.png"

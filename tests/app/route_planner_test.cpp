@@ -6,6 +6,7 @@
 
 #include "app/RouteMarks.h"
 #include "find/FindForm.h"
+#include "catalogue/CSystem.h"
 #include "platform/ListBox.h"
 #include "route/RoutePlanner.h"
 #include "travel/TravelTime.h"
@@ -20,6 +21,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -103,6 +108,27 @@ struct Seed
     }
     QTemporaryDir folder;
 };
+
+// One picture: the main window, the Route Planner beside it.
+bool SaveBothWindows(const QString& name)
+{
+    const QImage main = Form1->grab().toImage();
+    const QImage route = RouteForm->grab().toImage();
+    QImage both(main.width() + route.width() + 8, std::max(main.height(), route.height()),
+                QImage::Format_RGB32);
+    both.fill(Qt::white);
+    {
+        QPainter painter(&both);
+        painter.drawImage(0, 0, main);
+        painter.drawImage(main.width() + 8, 0, route);
+    }
+    QLabel shot;
+    shot.setPixmap(QPixmap::fromImage(both));
+    shot.resize(both.size());
+    const QString saved = testsupport::SaveScreenshot(shot, name);
+    qInfo("screenshot: %s", qPrintable(saved));
+    return !saved.isEmpty();
+}
 
 } // namespace
 
@@ -308,6 +334,46 @@ private Q_SLOTS:
         AddFromList(4);
         QCOMPARE(testsupport::ReadFile(QStringLiteral("route.csv.bad")), damaged);
         QCOMPARE(testsupport::ReadFile(QStringLiteral("route.csv")), kHeader + "1,5,Korvan,0,0,0,0\r\n");
+    }
+
+    void screenshot()
+    {
+        // The sample galaxy: a handful of systems near one another, put in
+        // their best order and seen on a map zoomed in four times.
+        KestraneRun run(KestraneRun::SeedFrom{QStringLiteral(KESTRANE_SOURCE_DIR "/sample")});
+        const CSystem_List& systems = Form1->Systems;
+        QVERIFY(systems.GetCount() > 10);
+        OpenRoutePlanner(Form1);
+        // The system nearest the galaxy's centre and the five nearest it.
+        std::vector<std::pair<int64_t, int32_t>> near;
+        near.reserve(static_cast<std::size_t>(systems.GetCount()));
+        for (int32_t i = 0; i < systems.GetCount(); ++i)
+            near.push_back(
+                {int64_t{systems.GetX(i)} * systems.GetX(i) + int64_t{systems.GetY(i)} * systems.GetY(i), i});
+        std::sort(near.begin(), near.end());
+        const int32_t centre = near.front().second;
+        for (auto& [distance, i] : near) {
+            const int64_t dx = systems.GetX(i) - systems.GetX(centre);
+            const int64_t dy = systems.GetY(i) - systems.GetY(centre);
+            distance = dx * dx + dy * dy;
+        }
+        std::sort(near.begin(), near.end());
+        int added = 0;
+        for (int k = 0; k < 6; ++k, ++added) {
+            Form1->GoToSystem(near[static_cast<std::size_t>(k)].second);
+            Click(RouteForm, "AddSelectedButton");
+        }
+        QVERIFY(added >= 3);
+        QSignalSpy finished(RouteForm, &TRoutePlanner::orderingFinished);
+        Click(RouteForm, "BestOrderButton");
+        QVERIFY(finished.wait(10000));
+        for (int n = 0; n < 2; ++n)
+            PressKey(Form1, Qt::Key_Equal, Qt::ControlModifier);
+        OpenRoutePlanner(Form1);
+        RouteStops()->setFocus();
+        RouteStops()->Select(0);
+        QTest::keyClick(RouteStops(), Qt::Key_Return);
+        QVERIFY(SaveBothWindows(QStringLiteral("route_planner")));
     }
 };
 
