@@ -38,7 +38,12 @@
 
 namespace {
 
-constexpr int32_t kSystems = 1000000;
+// KESTRANE_ROUTE_BENCH_SYSTEMS makes a smaller galaxy for a quick run.
+int32_t GalaxySystems()
+{
+    const int systems = qEnvironmentVariableIntValue("KESTRANE_ROUTE_BENCH_SYSTEMS");
+    return systems > 0 ? systems : 1000000;
+}
 constexpr int32_t kPlanets = 100000;
 
 std::vector<RoutePlace> RandomPlaces(int n, unsigned seed)
@@ -138,7 +143,7 @@ void SetUpWindows()
         std::fprintf(stderr, "no working folder\n");
         std::exit(1);
     }
-    const std::string make = std::string(KESTRANE_MAKE_CATALOGUE) + " . " + std::to_string(kSystems) + " " +
+    const std::string make = std::string(KESTRANE_MAKE_CATALOGUE) + " . " + std::to_string(GalaxySystems()) + " " +
                              std::to_string(kPlanets) + " > /dev/null";
     if (std::system(make.c_str()) != 0) {
         std::fprintf(stderr, "make_catalogue failed\n");
@@ -149,7 +154,7 @@ void SetUpWindows()
     Form1->Show();
     RouteForm->Open();
     QCoreApplication::processEvents();
-    if (Form1->Systems.GetCount() != kSystems) {
+    if (Form1->Systems.GetCount() != GalaxySystems()) {
         std::fprintf(stderr, "the generated galaxy is not as expected\n");
         std::exit(1);
     }
@@ -221,7 +226,7 @@ void BM_MapFrame(benchmark::State& state)
     if (withRoute) {
         std::vector<int32_t> indexes(1000);
         std::mt19937 random(7);
-        std::uniform_int_distribution<int32_t> any(0, kSystems - 1);
+        std::uniform_int_distribution<int32_t> any(0, GalaxySystems() - 1);
         for (int32_t& index : indexes)
             index = any(random);
         RouteForm->AddSystems(indexes);
