@@ -143,8 +143,8 @@ void SetUpWindows()
         std::fprintf(stderr, "no working folder\n");
         std::exit(1);
     }
-    const std::string make = std::string(KESTRANE_MAKE_CATALOGUE) + " . " + std::to_string(GalaxySystems()) + " " +
-                             std::to_string(kPlanets) + " > /dev/null";
+    const std::string make = std::string(KESTRANE_MAKE_CATALOGUE) + " . " + std::to_string(GalaxySystems()) +
+                             " " + std::to_string(kPlanets) + " > /dev/null";
     if (std::system(make.c_str()) != 0) {
         std::fprintf(stderr, "make_catalogue failed\n");
         std::exit(1);
