@@ -16,7 +16,10 @@
 #include "store/Catalogue.h"
 
 #include <QCoreApplication>
+#include <QColor>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,6 +132,24 @@ Catalogue& TheCatalogue()
     return catalogue;
 }
 
+// The planet pictures the viewer reads at its start; without them it would
+// stop the run with a report.
+void WritePlanetPictures()
+{
+    QDir().mkdir(QStringLiteral("pics"));
+    QByteArray list = "|";
+    for (int type = 0; type < 8; ++type) {
+        const QString name = QStringLiteral("pics/type%1.bmp").arg(type);
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(type * 45, 200, 200));
+        picture.save(name, "BMP");
+        list += name.toLatin1() + "|";
+    }
+    QFile file(QStringLiteral("planetpics.dat"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(list);
+}
+
 // The windows on a generated galaxy, made when a benchmark first needs them.
 QTemporaryDir* folder = nullptr;
 
@@ -143,6 +164,7 @@ void SetUpWindows()
         std::fprintf(stderr, "no working folder\n");
         std::exit(1);
     }
+    WritePlanetPictures();
     const std::string make = std::string(KESTRANE_MAKE_CATALOGUE) + " . " + std::to_string(GalaxySystems()) +
                              " " + std::to_string(kPlanets) + " > /dev/null";
     if (std::system(make.c_str()) != 0) {
