@@ -11,6 +11,7 @@ TPrefForm* PrefForm = nullptr;
 TAboutBox* AboutBox = nullptr;
 TFindForm* FindForm = nullptr;
 TBookmarkForm* BookmarkForm = nullptr;
+TRoutePlanner* RouteForm = nullptr;
 
 int32_t HighlightedIndex = -1;
 int16_t SoundEnabled = 0;
@@ -26,6 +27,7 @@ void ResetKestraneGlobals()
     AboutBox = nullptr;
     FindForm = nullptr;
     BookmarkForm = nullptr;
+    RouteForm = nullptr;
     HighlightedIndex = -1;
     SoundEnabled = 0;
     StartingSound = VFile{};

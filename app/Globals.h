@@ -10,6 +10,7 @@ class TFindForm;
 class TForm1;
 class TForm2;
 class TPrefForm;
+class TRoutePlanner;
 class TTravelForm;
 
 // The program's global values, all defined in Globals.cpp. The viewer keeps
@@ -25,6 +26,7 @@ extern TPrefForm* PrefForm;
 extern TAboutBox* AboutBox;
 extern TFindForm* FindForm;
 extern TBookmarkForm* BookmarkForm;
+extern TRoutePlanner* RouteForm;
 
 // The line of the system the map shows in green; -1 for none.
 extern int32_t HighlightedIndex;

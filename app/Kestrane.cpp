@@ -6,6 +6,7 @@
 #include "find/FindForm.h"
 #include "platform/Application.h"
 #include "platform/FolderPeer.h"
+#include "route/RoutePlanner.h"
 #include "settings/Unit1.h"
 #include "settings/Unit3.h"
 #include "store/Catalogue.h"
@@ -78,6 +79,17 @@ void CreateKestraneWindows(platform::Application& application, Catalogue& catalo
                 return;
             }
     });
+    RouteForm = application.CreateForm<TRoutePlanner>(catalogue, *TravelForm, *Form1);
+    // Ctrl+R opens the Route Planner from the main window, the viewer and
+    // the Find window, which also hands it its results.
+    for (QWidget* window :
+         {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2), static_cast<QWidget*>(FindForm)}) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), window);
+        QObject::connect(shortcut, &QShortcut::activated, RouteForm, &TRoutePlanner::Open);
+    }
+    QObject::connect(FindForm, &TFindForm::addToRoute, RouteForm, &TRoutePlanner::AddSystem);
+    QObject::connect(FindForm, &TFindForm::addAllToRoute, RouteForm,
+                     [](const std::vector<int32_t>& indexes) { RouteForm->AddSystems(indexes); });
 }
 
 int RunKestrane(int argc, char** argv)

@@ -8,6 +8,7 @@
 #include "app/BookmarkMarks.h"
 #include "app/FindMarks.h"
 #include "app/FirstPaint.h"
+#include "app/RouteMarks.h"
 #include "app/Globals.h"
 #include "app/MapLabels.h"
 #include "app/StartupSettings.h"
@@ -23,6 +24,7 @@
 #include "platform/ListBox.h"
 #include "platform/Placement.h"
 #include "platform/Text.h"
+#include "route/RoutePlanner.h"
 #include "settings/ConfFile.h"
 #include "settings/Unit1.h"
 #include "settings/Unit3.h"
@@ -86,10 +88,16 @@ TForm1::TForm1(Catalogue& catalogue)
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
                 dragFrom_ = QPoint(x, y);
                 onOverview_ = map_->OverviewRect().contains(x, y);
-                if (onOverview_)
+                if (onOverview_) {
                     OverviewClick(x, y);
-                else
+                } else {
+                    pressHit_ = -1;
                     GalaxyPicDispMouseDown(button, shift, x, y);
+                    // After the click's usual steps, the Route Planner may
+                    // take the system as its next stop.
+                    if (pressHit_ >= 0 && RouteForm != nullptr)
+                        RouteForm->MapClick(pressHit_);
+                }
             });
     ui_->GalaxyPicDisp->installEventFilter(this);
     connect(ui_->GalaxyPicDisp, &platform::Image::MouseWheel, this,
@@ -364,6 +372,8 @@ void TForm1::ShowMap()
         addedMarks_->FollowView();
     if (bookmarkMarks_ != nullptr)
         bookmarkMarks_->Refresh();
+    if (routeMarks_ != nullptr && routeMarks_->isVisible())
+        routeMarks_->update();
     ui_->GalaxyPicDisp->Refresh();
 }
 
@@ -424,6 +434,8 @@ void TForm1::ShowSelectedSystem()
     // The marks show the highlight above them.
     if (findMarks_ != nullptr && findMarks_->isVisible())
         findMarks_->update();
+    if (routeMarks_ != nullptr && routeMarks_->isVisible())
+        routeMarks_->update();
     ShowBookmarks();
 }
 
@@ -565,6 +577,7 @@ void TForm1::GalaxyPicDispMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int 
     const int32_t i = PickSystemAt(X, Y);
     if (i == -1)
         return;
+    pressHit_ = i;
     if (SoundEnabled != 0 && ClickOnMapSound.length > 0)
         PlaySound(ClickOnMapSound);
     if (TravelForm->PickSystem(i))
@@ -623,6 +636,22 @@ void TForm1::ShowCurrentFindResult(int32_t index)
 {
     if (findMarks_ != nullptr)
         findMarks_->SetCurrent(index);
+}
+
+int32_t TForm1::SelectedSystem() const
+{
+    const int row = ui_->SystemList->currentRow();
+    return row >= 0 && row < Systems.GetCount() && ui_->SystemList->IsSelected(row) ? row : -1;
+}
+
+void TForm1::ShowRoute(std::span<const RoutePlace> places, bool roundTrip)
+{
+    if (routeMarks_ == nullptr) {
+        if (places.empty())
+            return;
+        routeMarks_ = new RouteMarks(ui_->GalaxyPicDisp, *map_);
+    }
+    routeMarks_->SetRoute(places, roundTrip);
 }
 
 void TForm1::AutoSysMapCheckBoxClick()

@@ -4,6 +4,7 @@
 #include "bookmarks/BookmarkTarget.h"
 #include "find/FindTarget.h"
 #include "platform/Form.h"
+#include "route/RouteTarget.h"
 #include "settings/Unit3.h"
 
 #include <QPoint>
@@ -18,6 +19,7 @@ class CatalogueRead;
 class ConfFile;
 class BookmarkMarks;
 class FindMarks;
+class RouteMarks;
 class TUpdateProgress;
 class TUpdateSummary;
 struct UpdateSummary;
@@ -29,7 +31,11 @@ class TForm1;
 
 // The main window: the system list with its details panel, the galaxy map,
 // the two map options and the buttons that open the other windows.
-class TForm1 final : public platform::Form, public MapOptions, public FindTarget, public BookmarkTarget
+class TForm1 final : public platform::Form,
+                     public MapOptions,
+                     public FindTarget,
+                     public BookmarkTarget,
+                     public RouteTarget
 {
     Q_OBJECT
 
@@ -78,6 +84,11 @@ public:
     void ShowAllBookmarks(bool all) override;
     // Ctrl+D: bookmarks the system selected in the list, or removes its bookmark.
     void ToggleBookmarkKeyPress();
+
+    // What the Route Planner asks: the selected system, and its route over
+    // the map.
+    int32_t SelectedSystem() const override;
+    void ShowRoute(std::span<const RoutePlace> places, bool roundTrip) override;
 
     // Handlers.
     void FormCreate() override;
@@ -166,12 +177,16 @@ private:
     bool allBookmarks_ = false;
     // The system the details panel shows, -1 once the catalogue reloads.
     int32_t shownSystem_ = -1;
+    // Made when the Route Planner first shows a route.
+    RouteMarks* routeMarks_ = nullptr;
+    // The system a press on the map hit, for the Route Planner; -1 for none.
+    int32_t pressHit_ = -1;
 };
 
 namespace platform {
 class Application;
 }
-// Creates the seven windows in their fixed order into their globals, all
+// Creates the eight windows in their fixed order into their globals, all
 // showing catalogue, which must outlive them.
 void CreateKestraneWindows(platform::Application& application, Catalogue& catalogue);
 

@@ -17,6 +17,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QShortcut>
 
 #include <algorithm>
@@ -73,6 +74,8 @@ TFindForm::TFindForm(Catalogue& catalogue, FindTarget& target)
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
             FindResultsClick();
     });
+    connect(ui_->AddToRouteButton, &QPushButton::clicked, this, &TFindForm::AddToRouteButtonClick);
+    connect(ui_->AddAllToRouteButton, &QPushButton::clicked, this, &TFindForm::AddAllToRouteButtonClick);
     ui_->FindText->installEventFilter(this);
     // A click, Up and Down move the result Enter would take; the map follows.
     connect(ui_->FindResults->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -249,4 +252,24 @@ void TFindForm::GoToResult(int32_t row)
     if (loading_ || row < 0 || row >= std::min(search_.MatchCount(), kListedResults))
         return;
     target_.GoToSystem(search_.MatchAt(row));
+}
+
+void TFindForm::AddToRouteButtonClick()
+{
+    const int32_t row = std::max(ui_->FindResults->currentRow(), 0);
+    if (!loading_ && row < std::min(search_.MatchCount(), kListedResults))
+        Q_EMIT addToRoute(search_.MatchAt(row));
+}
+
+void TFindForm::AddAllToRouteButtonClick()
+{
+    if (loading_)
+        return;
+    const int32_t count = std::min(search_.MatchCount(), kListedResults);
+    std::vector<int32_t> indexes;
+    indexes.reserve(static_cast<std::size_t>(count));
+    for (int32_t row = 0; row < count; ++row)
+        indexes.push_back(search_.MatchAt(row));
+    if (!indexes.empty())
+        Q_EMIT addAllToRoute(indexes);
 }

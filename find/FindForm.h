@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 class CSystem_List;
 class Catalogue;
@@ -38,6 +39,8 @@ public:
     void FindTextChange();
     void FindTextEnter();
     void FindResultsClick();
+    void AddToRouteButtonClick();
+    void AddAllToRouteButtonClick();
 
     // The catalogue is about to be loaded again: nothing is searched or
     // shown from it until CatalogueLoaded.
@@ -48,6 +51,12 @@ public:
     // The text the window searches for, as a line of the results list shows
     // result row.
     QString ResultLine(int32_t row) const;
+
+Q_SIGNALS:
+    // The result Enter would take, and every listed result in order, as
+    // stops for the Route Planner.
+    void addToRoute(int32_t index);
+    void addAllToRoute(const std::vector<int32_t>& indexes);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -10,9 +10,9 @@ root=$(pwd)
 build=${1:-$root/build/plain}
 
 cmake -S "$root" -B "$build" -G Ninja
-cmake --build "$build" -j "$(nproc)" --target main_window_test map_zoom_test travel_form_test find_window_test update_summary_test bookmark_window_test
+cmake --build "$build" -j "$(nproc)" --target main_window_test map_zoom_test travel_form_test find_window_test update_summary_test bookmark_window_test route_planner_test
 shots="$build/screenshots"
-rm -f "$shots/main_window.png" "$shots/sample_viewer.png" "$shots/travel_form.png" "$shots/zoomed_map.png" "$shots/find_system.png" "$shots/find_dense.png" "$shots/update_summary.png" "$shots/bookmarks.png"
+rm -f "$shots/main_window.png" "$shots/sample_viewer.png" "$shots/travel_form.png" "$shots/zoomed_map.png" "$shots/find_system.png" "$shots/find_dense.png" "$shots/update_summary.png" "$shots/bookmarks.png" "$shots/route_planner.png"
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
@@ -23,6 +23,7 @@ export XDG_RUNTIME_DIR=$runtime
 "$build/tests/app/find_window_test" screenshot denseMatchesThinToDotsAndTheSelectionStaysOnTop
 "$build/tests/app/update_summary_test" screenshot
 "$build/tests/app/bookmark_window_test" screenshot
+"$build/tests/app/route_planner_test" screenshot
 
 mkdir -p docs
 cp "$shots/main_window.png" docs/main-window.png
@@ -33,4 +34,5 @@ cp "$shots/find_system.png" docs/find-system.png
 cp "$shots/find_dense.png" docs/find-dense.png
 cp "$shots/update_summary.png" docs/update-summary.png
 cp "$shots/bookmarks.png" docs/bookmarks.png
-echo "Saved docs/main-window.png, docs/viewer.png, docs/travel-calculator.png, docs/zoomed-map.png, docs/find-system.png, docs/find-dense.png, docs/update-summary.png and docs/bookmarks.png"
+cp "$shots/route_planner.png" docs/route-planner.png
+echo "Saved docs/main-window.png, docs/viewer.png, docs/travel-calculator.png, docs/zoomed-map.png, docs/find-system.png, docs/find-dense.png, docs/update-summary.png, docs/bookmarks.png and docs/route-planner.png"

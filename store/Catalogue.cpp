@@ -93,7 +93,7 @@ void Catalogue::RemoveLeftovers()
 {
     if (folderLock_ == nullptr || !folderLock_->Held())
         return;
-    for (const char* file : {"systems.dat", "planets.dat", "config.conf", "bookmarks.csv"})
+    for (const char* file : {"systems.dat", "planets.dat", "config.conf", "bookmarks.csv", "route.csv"})
         ::RemoveLeftovers(file, folderLock_->TakenAt());
     RemoveUpdateLeftovers(folderLock_->TakenAt());
 }

@@ -10,12 +10,10 @@
 #include "common/ReadNumber.h"
 #include "platform/Caption.h"
 #include "platform/Text.h"
+#include "travel/TravelTime.h"
 
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -136,16 +134,7 @@ void TTravelForm::RefreshButtonClick()
     const int32_t y1 = BoxNumber(ui_->Sys1YDisp);
     const int32_t y2 = BoxNumber(ui_->Sys2YDisp);
 
-    // Galaxy coordinates keep these far inside 32 bits; 64 bits only keep any
-    // other box content from overflowing.
-    const int64_t dx = std::llabs(int64_t{x1} - x2);
-    const int64_t dy = std::llabs(int64_t{y1} - y2);
-    // Exact for galaxy coordinates; in double so that no box content overflows.
-    const double s =
-        static_cast<double>(dx) * static_cast<double>(dx) + static_cast<double>(dy) * static_cast<double>(dy);
-    const double d = std::sqrt(s);
-    const double t = ((40 - Astronavigation) * d * 5184) / static_cast<double>(Hyperspeed * 40);
-    const auto travelSeconds = static_cast<int64_t>(t);
+    const int64_t travelSeconds = TravelSeconds(x1, y1, x2, y2, Hyperspeed, Astronavigation);
 
     SetBoxNumber(ui_->SecondsDisp, travelSeconds % 60);
     SetBoxNumber(ui_->MinutesDisp, (travelSeconds / 60) % 60);
@@ -157,15 +146,27 @@ void TTravelForm::RefreshButtonClick()
 void TTravelForm::HyperDispChange()
 {
     const int32_t v = BoxNumber(ui_->HyperDisp);
-    if (v > 0 && v <= kMaxHyperspeed)
+    if (AcceptsHyperspeed(v))
         Hyperspeed = v;
     ui_->RefreshButton->click();
+    Q_EMIT optionsChanged();
 }
 
 void TTravelForm::AstroDispChange()
 {
     const int32_t v = BoxNumber(ui_->AstroDisp);
-    if (v >= 0 && v <= 10)
+    if (AcceptsAstronavigation(v))
         Astronavigation = v;
     ui_->RefreshButton->click();
+    Q_EMIT optionsChanged();
+}
+
+void TTravelForm::TypeHyperspeed(int32_t value)
+{
+    SetBoxNumber(ui_->HyperDisp, value);
+}
+
+void TTravelForm::TypeAstronavigation(int32_t value)
+{
+    SetBoxNumber(ui_->AstroDisp, value);
 }

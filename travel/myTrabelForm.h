@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/Form.h"
+#include "travel/TravelTime.h"
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 
 class CSystem_List;
@@ -19,10 +19,6 @@ class TTravelForm final : public platform::Form
     Q_OBJECT
 
 public:
-    // Hyperspeed x 40 must stay a signed 32-bit value, so faster drives are
-    // refused like 0.
-    static constexpr int32_t kMaxHyperspeed = std::numeric_limits<int32_t>::max() / 40;
-
     // systems is the main window's catalogue; it outlives this window.
     explicit TTravelForm(const CSystem_List& systems);
     ~TTravelForm() override;
@@ -42,6 +38,17 @@ public:
     // window comes back to show it. Returns false when no pick was waiting.
     bool PickSystem(int32_t index);
 
+    // Types a hyperspeed or an astronavigation into the options' boxes, as
+    // another window that shares them does: the box's change handler takes
+    // the value by its usual rule.
+    void TypeHyperspeed(int32_t value);
+    void TypeAstronavigation(int32_t value);
+
+Q_SIGNALS:
+    // Hyperspeed or Astronavigation may have taken a new value.
+    void optionsChanged();
+
+public:
     // 0: no pick under way, 1: waiting for the start system, 2: for the target.
     int32_t PickMode = 0;
     // Positions in the systems catalogue, -1 for none. A reload may leave one

@@ -1,8 +1,9 @@
 // Kills the real program, at seeded random moments, while it updates its
-// catalogues from a loopback server, while it saves its preferences and while
-// the player types a bookmark's note that is saved as it goes, then
-// starts it again on what was left: every start must read either the old or
-// the new file, whole, and leave no file of a killed run behind.
+// catalogues from a loopback server, while it saves its preferences, while
+// the player types a bookmark's note that is saved as it goes, and while it
+// saves a route, then starts it again on what was left: every start must read
+// either the old or the new file, whole, and leave no file of a killed run
+// behind.
 //
 // KESTRANE_KILL_RUNS sets the number of kills of each kind (a short run by
 // default; 200 or more for a thorough one, with QTEST_FUNCTION_TIMEOUT raised
@@ -17,6 +18,8 @@
 #include "catalogue/CPlanet.h"
 #include "catalogue/CSystem.h"
 #include "platform/Application.h"
+#include "platform/ListBox.h"
+#include "route/RoutePlanner.h"
 #include "settings/Unit3.h"
 #include "tests/app/AppControls.h"
 #include "tests/support/TestSupport.h"
@@ -122,6 +125,7 @@ public:
         Form1->show();
         if (role == "start") {
             std::printf("systems %d planets %d\n", Form1->Systems.GetCount(), Form2->Planets().GetCount());
+            std::printf("route %d\n", RouteForm->CurrentRoute().Count());
             std::fflush(stdout);
             std::_Exit(0);
         } else if (role == "bookmarks") {
@@ -132,6 +136,12 @@ public:
                             : "");
             std::fflush(stdout);
             std::_Exit(0);
+        } else if (role == "route") {
+            RouteForm->Open();
+            testsupport::Control<platform::ListBox>(RouteForm, QStringLiteral("RouteStops"))->Select(0);
+            Ready();
+            QTest::mouseClick(testsupport::Control<QPushButton>(RouteForm, QStringLiteral("RemoveButton")),
+                              Qt::LeftButton);
         } else if (role == "note") {
             Form1->activateWindow();
             if (!QTest::qWaitForWindowActive(Form1))
@@ -381,20 +391,63 @@ private Q_SLOTS:
         Summarise("note typing", runs, whole, killPoints);
     }
 
+    void killsDuringARouteSaveLeaveTheOldOrTheNewRouteWhole()
+    {
+        QByteArray oldRoute = "stop,id,name,x,y,leg_seconds,arrive_seconds\r\n";
+        for (int stop = 1; stop <= 30000; ++stop)
+            oldRoute += QByteArray::number(stop) + (stop % 2 == 1 ? ",1,Home,0,0," : ",2,Away,5,5,") +
+                        (stop == 1 ? "0,0" : "36655,0") + "\r\n";
+        testsupport::TempWorkDir folder;
+        Prepare({}, oldRoute);
+        RunChild("route", -1);
+        const QByteArray newRoute = testsupport::ReadFile(QStringLiteral("route.csv"));
+        QVERIFY(newRoute.startsWith("stop,id,name,x,y,leg_seconds,arrive_seconds\r\n1,2,Away,5,5,0,0\r\n"));
+        Prepare({}, oldRoute);
+        const qint64 whole = RunChild("route", -1);
+
+        std::mt19937 random(KillSeed() + 2);
+        std::map<QString, int> killPoints;
+        const int runs = RunsOfEachKind();
+        QStringList expected = ExpectedListing() << QStringLiteral("route.csv");
+        expected.sort();
+        for (int run = 0; run < runs; ++run) {
+            Prepare({}, oldRoute);
+            const qint64 delay = std::uniform_int_distribution<qint64>(0, whole + whole / 2)(random);
+            RunChild("route", delay);
+            const QString context =
+                QStringLiteral("run %1, killed %2 us after the click").arg(run).arg(delay);
+            const Version route = VersionOf("route.csv", oldRoute, newRoute);
+            QVERIFY2(route != Version::Other, qPrintable(context));
+            QString point = route == Version::Old ? QStringLiteral("route old") : QStringLiteral("route new");
+            if (Listing() != expected)
+                point += QStringLiteral(", temporary file left");
+            killPoints[point] += 1;
+            const QByteArray count = StartFor("start", "route ");
+            QVERIFY2(count == (route == Version::Old ? "route 30000\n" : "route 29999\n"),
+                     qPrintable(context + QStringLiteral(": ") + QString::fromUtf8(count)));
+            QVERIFY2(Listing() == expected,
+                     qPrintable(context + QStringLiteral(": ") + Listing().join(QLatin1Char(' '))));
+        }
+        Summarise("route save", runs, whole, killPoints);
+    }
+
 private:
     static QStringList BookmarkListing()
     {
-        return {QStringLiteral("bookmarks.csv"), QStringLiteral("config.conf"), QStringLiteral("kestrane.lock"),
-                QStringLiteral("planets.dat"), QStringLiteral("systems.dat")};
+        return {QStringLiteral("bookmarks.csv"), QStringLiteral("config.conf"),
+                QStringLiteral("kestrane.lock"), QStringLiteral("planets.dat"),
+                QStringLiteral("systems.dat")};
     }
 
-    static void Prepare(const QByteArray& config)
+    static void Prepare(const QByteArray& config, const QByteArray& route = {})
     {
         for (const QString& name : Listing())
             QFile::remove(name);
         testsupport::WriteFile(QStringLiteral("systems.dat"), kOldSystems);
         testsupport::WriteFile(QStringLiteral("planets.dat"), kOldPlanets);
         testsupport::WriteFile(QStringLiteral("config.conf"), config);
+        if (!route.isEmpty())
+            testsupport::WriteFile(QStringLiteral("route.csv"), route);
     }
 
     // The files a start leaves; after an update, with the catalogue it
