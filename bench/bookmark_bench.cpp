@@ -11,7 +11,7 @@
 #include "common/CsvTable.h"
 #include "common/DurableFile.h"
 #include "common/IntToDecimal.h"
-#include "common/Windows1252.h"
+#include "common/Cp1252.h"
 #include "platform/Application.h"
 #include "platform/Image.h"
 #include "platform/ListBox.h"
@@ -87,7 +87,7 @@ bool WriteBookmarks()
         const std::string x = DecimalText(systems.GetX(i));
         const std::string y = DecimalText(systems.GetY(i));
         const std::string note = Note(n);
-        const std::string name = Utf8FromWindows1252(systems.GetName(i));
+        const std::string name = Cp1252ToUtf8(systems.GetName(i));
         const std::array<std::string_view, 5> row = {id, name, x, y, note};
         AppendCsvRow(out, row, 0b10010);
     }

@@ -35,14 +35,20 @@ char16_t Cp1252Char(unsigned char byte)
     return byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : static_cast<char16_t>(byte);
 }
 
-char Cp1252Byte(char32_t c)
+int Cp1252Code(char32_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return static_cast<char>(c);
+        return static_cast<int>(c);
     for (std::size_t i = 0; i < kHighControls.size(); ++i)
         if (kHighControls[i] == c)
-            return static_cast<char>(0x80 + i);
-    return '?';
+            return static_cast<int>(0x80 + i);
+    return -1;
+}
+
+char Cp1252Byte(char32_t c)
+{
+    const int code = Cp1252Code(c);
+    return code < 0 ? '?' : static_cast<char>(code);
 }
 
 std::string Cp1252ToUtf8(std::string_view bytes)
@@ -68,4 +74,29 @@ std::string Utf8ToCp1252(std::string_view utf8)
         i += length;
     }
     return out;
+}
+
+char32_t NextUtf8Character(std::string_view text, std::size_t& at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    }
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || at + length > text.size()) {
+        ++at;
+        return U'\uFFFD';
+    }
+    char32_t c = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0) != 0x80) {
+            ++at;
+            return U'\uFFFD';
+        }
+        c = (c << 6) | (next & 0x3F);
+    }
+    at += length;
+    return c;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,7 +12,12 @@
 char16_t Cp1252Char(unsigned char byte);
 // The byte of a character; '?' for one the code page lacks.
 char Cp1252Byte(char32_t c);
+// The byte of a character, or -1 for one the code page lacks.
+int Cp1252Code(char32_t c);
 
 // Whole texts, for files kept in UTF-8. UTF-8 in must be well-formed.
 std::string Cp1252ToUtf8(std::string_view bytes);
 std::string Utf8ToCp1252(std::string_view utf8);
+// Decodes the UTF-8 character at text[at], moving at past it; a byte that
+// starts no well-formed character gives U+FFFD and moves one byte.
+char32_t NextUtf8Character(std::string_view text, std::size_t& at);

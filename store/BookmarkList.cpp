@@ -4,7 +4,7 @@
 #include "common/DurableFile.h"
 #include "common/InputFile.h"
 #include "common/IntToDecimal.h"
-#include "common/Windows1252.h"
+#include "common/Cp1252.h"
 #include "search/FoldText.h"
 #include "store/Catalogue.h"
 
@@ -55,21 +55,21 @@ void AppendSearchBytes(std::string& out, std::string_view utf8)
             continue;
         }
         const char32_t c = NextUtf8Character(utf8, at);
-        int byte = Windows1252Byte(c);
+        int byte = Cp1252Code(c);
         if (byte < 0 && c <= 0xFFFF) {
             const QString decomposed = QChar(static_cast<char16_t>(c)).decomposition();
             if (!decomposed.isEmpty())
-                byte = Windows1252Byte(decomposed.at(0).unicode());
+                byte = Cp1252Code(decomposed.at(0).unicode());
         }
         out += byte < 0 ? '\0' : static_cast<char>(byte);
     }
 }
 
-std::string Windows1252Name(std::string_view utf8)
+std::string Cp1252Name(std::string_view utf8)
 {
     std::string bytes;
     for (std::size_t at = 0; at < utf8.size();) {
-        const int byte = Windows1252Byte(NextUtf8Character(utf8, at));
+        const int byte = Cp1252Code(NextUtf8Character(utf8, at));
         if (byte < 0)
             return {}; // no catalogue name can be this one
         bytes += static_cast<char>(byte);
@@ -324,7 +324,7 @@ void BookmarkList::Match()
     std::unordered_map<std::string, int32_t> byName;
     for (int32_t p = 0; p < Count(); ++p)
         if (At(p).system < 0 && byId.count(At(p).id) != 0)
-            byName.emplace(Windows1252Name(At(p).name), p);
+            byName.emplace(Cp1252Name(At(p).name), p);
     byName.erase(std::string());
     for (int32_t i = 0; i < count && !byName.empty(); ++i) {
         const char* name = systems.GetName(i);
@@ -343,7 +343,7 @@ void BookmarkList::Match()
             continue;
         const int32_t i = bookmark.system;
         const char* name = systems.GetName(i);
-        std::string utf8 = Utf8FromWindows1252(name != nullptr ? name : "");
+        std::string utf8 = Cp1252ToUtf8(name != nullptr ? name : "");
         if (bookmark.id == systems.GetId(i) && bookmark.x == systems.GetX(i) &&
             bookmark.y == systems.GetY(i) && bookmark.name == utf8)
             continue;
@@ -372,7 +372,7 @@ int32_t BookmarkList::Add(int32_t system)
     Bookmark bookmark;
     bookmark.id = systems.GetId(system);
     const char* name = systems.GetName(system);
-    bookmark.name = Utf8FromWindows1252(name != nullptr ? name : "");
+    bookmark.name = Cp1252ToUtf8(name != nullptr ? name : "");
     bookmark.x = systems.GetX(system);
     bookmark.y = systems.GetY(system);
     bookmark.system = system;
