@@ -40,17 +40,20 @@ fi
 
 # The tests that start threads: the start-up reading and two-thread sort, the
 # map built beside the list's layout, the planets and the Find index read
-# beside the event loop, the web update, and the sound thread.
-threaded=(common_test catalogue_test search_test galaxy_map_test catalogue_update_test startup_test
-          find_window_test update_test)
+# beside the event loop, the web update, and the sound thread. Of the
+# catalogue's tests only those that run threads: the rest, single-threaded,
+# ran in both builds above.
+threaded=(common_test search_test galaxy_map_test catalogue_update_test startup_test find_window_test update_test)
+threaded_catalogue='SharedLoad.*:SortByName.*'
 if [ "${KESTRANE_TSAN:-1}" != "0" ]; then
   echo "==> thread sanitizer build"
   tdir="$root/build/tsan"
   cmake -S "$root" -B "$tdir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_WERROR=ON \
     -DKESTRANE_TSAN=ON -DKESTRANE_BENCH=OFF
-  cmake --build "$tdir" -j "$jobs" --target "${threaded[@]}"
+  cmake --build "$tdir" -j "$jobs" --target "${threaded[@]}" catalogue_test
   echo "==> thread sanitizer tests"
   ctest --test-dir "$tdir" --output-on-failure -j "$jobs" -R "^($(IFS='|'; echo "${threaded[*]}"))\$"
+  GTEST_FILTER=$threaded_catalogue ctest --test-dir "$tdir" --output-on-failure -R '^catalogue_test$'
 fi
 
 if [ "$fuzz_seconds" != "0" ]; then
