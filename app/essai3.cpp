@@ -654,6 +654,14 @@ void TForm1::ShowRoute(std::span<const RoutePlace> places, bool roundTrip)
     routeMarks_->SetRoute(places, roundTrip);
 }
 
+void TForm1::ShowRouteStops(std::vector<int32_t> systems)
+{
+    // Zoomed in, the stops' names go before the others.
+    map_->SetRouteStops(std::move(systems));
+    if (map_->Zoom() != 1)
+        ui_->GalaxyPicDisp->Refresh();
+}
+
 void TForm1::AutoSysMapCheckBoxClick()
 {
     AutoSysMap = AutoSysMap != 0 ? 0 : 1;

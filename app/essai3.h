@@ -89,6 +89,7 @@ public:
     // the map.
     int32_t SelectedSystem() const override;
     void ShowRoute(std::span<const RoutePlace> places, bool roundTrip) override;
+    void ShowRouteStops(std::vector<int32_t> systems) override;
 
     // Handlers.
     void FormCreate() override;

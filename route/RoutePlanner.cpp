@@ -138,6 +138,7 @@ void TRoutePlanner::hideEvent(QHideEvent* event)
 {
     platform::Form::hideEvent(event);
     target_.ShowRoute({}, false);
+    target_.ShowRouteStops({});
 }
 
 bool TRoutePlanner::eventFilter(QObject* watched, QEvent* event)
@@ -339,10 +340,16 @@ void TRoutePlanner::ShowOnMap()
 {
     if (!isVisible() || route_.Count() == 0) {
         target_.ShowRoute({}, false);
+        target_.ShowRouteStops({});
         return;
     }
     const std::vector<RoutePlace> places = route_.Places();
     target_.ShowRoute(places, route_.ReturnToStart());
+    std::vector<int32_t> systems;
+    for (const RouteStop& stop : route_.Stops())
+        if (stop.index >= 0)
+            systems.push_back(stop.index);
+    target_.ShowRouteStops(std::move(systems));
 }
 
 void TRoutePlanner::Save()

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // What the Route Planner asks of the window that shows the catalogue.
 class RouteTarget
@@ -16,6 +17,10 @@ public:
     // Draws the route through these places over the map (back to the first
     // with roundTrip); none removes it.
     virtual void ShowRoute(std::span<const RoutePlace> places, bool roundTrip) = 0;
+    // The systems of the route shown, by position in the systems list (stops
+    // not in the catalogue left out), whose names a zoomed map writes before
+    // others'; none while no route is shown.
+    virtual void ShowRouteStops(std::vector<int32_t> systems) = 0;
 
 protected:
     ~RouteTarget() = default;

@@ -4,6 +4,7 @@
 // options shared with the travel calculator, and route.csv.
 #include "tests/app/AppFixture.h"
 
+#include "app/MapLabels.h"
 #include "app/RouteMarks.h"
 #include "find/FindForm.h"
 #include "catalogue/CSystem.h"
@@ -275,6 +276,29 @@ private Q_SLOTS:
         QVERIFY(!RouteForm->isVisible());
         QCOMPARE(ShownMap(), before);
         QCOMPARE(GalaxyPicDisp()->Picture(), picture);
+    }
+
+    void aZoomedMapNamesTheStopsFirstWhileTheRouteIsShown()
+    {
+        KestraneRun run(kSystems, kPlanets);
+        Form1->activateWindow();
+        SystemList()->setFocus();
+        QTest::keyClick(SystemList(), Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(Form1->Map().Zoom(), 2);
+        const auto named = [] {
+            std::vector<int32_t> systems;
+            for (const MapLabel& label : Form1->Map().Labels())
+                systems.push_back(label.system);
+            return systems;
+        };
+        OpenRoutePlanner(Form1);
+        AddFromList(2); // Beta
+        AddFromList(1); // Alphard, selected too
+        // The selected system, then the stops, then the list's order; Gamma
+        // lies under the overview, unnamed.
+        QCOMPARE(named(), (std::vector<int32_t>{1, 2, 0, 4}));
+        PressKey(RouteForm, Qt::Key_Escape);
+        QCOMPARE(named(), (std::vector<int32_t>{1, 0, 2, 4}));
     }
 
     void theOptionsAreTheTravelCalculatorsInBothWindows()
