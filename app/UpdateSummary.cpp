@@ -15,20 +15,9 @@ namespace {
 struct Section
 {
     const char* title;
-    const ChangeList UpdateSummary::*list;
+    const ChangeList& list;
     bool systems;
     bool withPlace;
-};
-
-// Removed systems are no longer in the catalogue: their lines only say where
-// they were.
-constexpr Section kSections[] = {
-    {"Systems added:", &UpdateSummary::systemsAdded, true, true},
-    {"Systems removed:", &UpdateSummary::systemsRemoved, false, true},
-    {"Systems changed:", &UpdateSummary::systemsChanged, true, true},
-    {"Planets added:", &UpdateSummary::planetsAdded, false, false},
-    {"Planets removed:", &UpdateSummary::planetsRemoved, false, false},
-    {"Planets changed:", &UpdateSummary::planetsChanged, false, false},
 };
 
 } // namespace
@@ -54,8 +43,18 @@ void TUpdateSummary::ShowSummary(const UpdateSummary& summary, bool undoPossible
     ui_->ChangesDisp->setText(QString::fromStdString(summary.CountsText()));
     QStringList lines;
     lineSystems_.clear();
-    for (const Section& section : kSections) {
-        const ChangeList& list = summary.*section.list;
+    // Removed systems are no longer in the catalogue: their lines only say
+    // where they were.
+    const Section sections[] = {
+        {"Systems added:", summary.systemsAdded, true, true},
+        {"Systems removed:", summary.systemsRemoved, false, true},
+        {"Systems changed:", summary.systemsChanged, true, true},
+        {"Planets added:", summary.planetsAdded, false, false},
+        {"Planets removed:", summary.planetsRemoved, false, false},
+        {"Planets changed:", summary.planetsChanged, false, false},
+    };
+    for (const Section& section : sections) {
+        const ChangeList& list = section.list;
         if (list.count == 0)
             continue;
         lines.append(QString::fromLatin1(section.title));
