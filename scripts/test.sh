@@ -16,23 +16,29 @@ root=$(pwd)
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+# Each stage's heading says how far into the run it starts, so a slow stage
+# shows in the log.
+started=$SECONDS
+stage() {
+  echo "==> [$((SECONDS - started))s] $*"
+}
 fuzz_seconds=${KESTRANE_FUZZ_SECONDS:-20}
 
 run_suite() {
   local name=$1; shift
   local dir="$root/build/$name"
-  echo "==> $name build"
+  stage "$name build"
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_WERROR=ON "$@"
   cmake --build "$dir" -j "$jobs"
-  echo "==> $name tests"
+  stage "$name tests"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-echo "==> format check"
+stage "format check"
 bash scripts/format.sh --check
 
 run_suite plain
-echo "==> install and package check"
+stage "install and package check"
 bash scripts/check-package.sh "$root/build/plain"
 if [ "${KESTRANE_ASAN:-1}" != "0" ]; then
   run_suite sanitize -DKESTRANE_SANITIZE=ON -DKESTRANE_BENCH=OFF -DKESTRANE_PORTABLE_SCAN=ON
@@ -46,18 +52,18 @@ fi
 threaded=(common_test search_test galaxy_map_test catalogue_update_test startup_test find_window_test update_test)
 threaded_catalogue='SharedLoad.*:SortByName.*'
 if [ "${KESTRANE_TSAN:-1}" != "0" ]; then
-  echo "==> thread sanitizer build"
+  stage "thread sanitizer build"
   tdir="$root/build/tsan"
   cmake -S "$root" -B "$tdir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_WERROR=ON \
     -DKESTRANE_TSAN=ON -DKESTRANE_BENCH=OFF
   cmake --build "$tdir" -j "$jobs" --target "${threaded[@]}" catalogue_test
-  echo "==> thread sanitizer tests"
+  stage "thread sanitizer tests"
   ctest --test-dir "$tdir" --output-on-failure -j "$jobs" -R "^($(IFS='|'; echo "${threaded[*]}"))\$"
   GTEST_FILTER=$threaded_catalogue ctest --test-dir "$tdir" --output-on-failure -R '^catalogue_test$'
 fi
 
 if [ "$fuzz_seconds" != "0" ]; then
-  echo "==> fuzz build"
+  stage "fuzz build"
   fdir="$root/build/fuzz"
   CC=clang CXX=clang++ cmake -S "$root" -B "$fdir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKESTRANE_FUZZ=ON -DKESTRANE_WERROR=ON
@@ -74,7 +80,7 @@ if [ "$fuzz_seconds" != "0" ]; then
       fuzz_catalogue_reference|fuzz_systems_load|fuzz_planets_load) max_len=20000 ;;
       *) max_len=4096 ;;
     esac
-    echo "==> $name for ${fuzz_seconds}s"
+    stage "$name for ${fuzz_seconds}s"
     if [ -d "$seeds" ]; then
       "$fuzzer" -max_total_time="$fuzz_seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 "$corpus" "$seeds"
     else
@@ -82,4 +88,4 @@ if [ "$fuzz_seconds" != "0" ]; then
     fi
   done
 fi
-echo "==> all tests passed"
+stage "all tests passed"
