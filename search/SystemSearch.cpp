@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -28,7 +29,6 @@ namespace {
 
 constexpr uint8_t kNoMatch = 0xFF;
 constexpr std::size_t kPadding = 16;
-constexpr std::size_t kFewGroups = 64;
 // A one-letter text that finds at least this share of the systems keeps its answer.
 constexpr std::size_t kKeptLetterShare = 4;
 
@@ -45,8 +45,21 @@ inline std::size_t MaskBits(uint32_t mask)
 {
     return std::size_t{kByteBits[mask & 0xFF]} + kByteBits[(mask >> 8) & 0xFF];
 }
-constexpr char kAfterName = 'W';
-constexpr char kOwnName = 'F';
+// The marks of the planets' entries (see SystemSearch::groupText_): bytes a
+// name rarely holds, and never where a mark stands, after a zero byte.
+constexpr char kOwnName = 1;
+constexpr char kAfterName = 2;
+constexpr char kFirstHead = 3;
+constexpr std::size_t kMostHeads = 29;
+// A beginning shared by fewer planets is not worth a head.
+constexpr uint32_t kHeadUses = 2;
+// What a text makes of a group of planets.
+enum GroupMatch : uint8_t
+{
+    kNever,     // none of them holds it
+    kAlways,    // one holds it, whatever the system's name
+    kByNameEnd, // one holds it with the end of the system's name
+};
 // A galaxy place as one number, ten bits an axis, for the set of places seen.
 constexpr int32_t kReach = 500;
 constexpr int32_t kAxisBits = 10;
@@ -183,45 +196,92 @@ PlanetsBySystem ListPlanetsBySystem(const CSystem_List& systems, const CPlanet_L
     return bySystem;
 }
 
-// What the planets [from, to) add to the name of their system, into key: for
-// each a mark, its bytes, a zero byte (see SystemSearch::groupText_).
+bool StartsWithName(std::string_view planet, const char* system)
+{
+    const std::size_t length = NameLength(system);
+    return length > 0 && planet.size() >= length && std::memcmp(planet.data(), system, length) == 0;
+}
+
+// The beginning a planet's name may share with many others: up to and
+// including its first byte that is not a letter or digit ("Planet " of
+// "Planet 12-1"); empty when that is too short to be worth a head.
+std::string_view HeadOf(std::string_view planet)
+{
+    for (std::size_t k = 0; k < planet.size(); ++k)
+        if (!foldtext::IsWordByte(foldtext::Fold(planet[k])))
+            return k >= 1 ? planet.substr(0, k + 1) : std::string_view();
+    return {};
+}
+
+// The heads worth keeping: the beginnings that save the most bytes, among
+// the planets whose names do not start with their system's.
+std::vector<std::string> ChooseHeads(const CSystem_List& systems, const CPlanet_List& planets,
+                                     const PlanetsBySystem& bySystem)
+{
+    // A bounded tally: a catalogue with no shared beginnings stops growing it.
+    constexpr std::size_t kMostTallied = 4096;
+    std::unordered_map<std::string_view, uint32_t> uses;
+    const auto count = static_cast<int32_t>(bySystem.first.size()) - 1;
+    for (int32_t i = 0; i < count; ++i) {
+        const char* const system = systems.GetName(i);
+        for (uint32_t k = bySystem.first[static_cast<std::size_t>(i)];
+             k < bySystem.first[static_cast<std::size_t>(i) + 1]; ++k) {
+            const char* const name = planets.GetName(bySystem.planets[k]);
+            const std::string_view planet(name != nullptr ? name : "");
+            if (StartsWithName(planet, system))
+                continue;
+            const std::string_view head = HeadOf(planet);
+            if (head.empty())
+                continue;
+            if (const auto it = uses.find(head); it != uses.end())
+                ++it->second;
+            else if (uses.size() < kMostTallied)
+                uses.emplace(head, 1);
+        }
+    }
+    std::vector<std::pair<uint64_t, std::string_view>> worth;
+    for (const auto& [head, used] : uses)
+        if (used >= kHeadUses)
+            worth.emplace_back(uint64_t{used} * head.size(), head);
+    std::sort(worth.begin(), worth.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<std::string> heads;
+    for (std::size_t k = 0; k < worth.size() && k < kMostHeads; ++k)
+        heads.emplace_back(worth[k].second);
+    return heads;
+}
+
+// What the planets [from, to) add to the name of their system or to a head,
+// into key: for each a mark, its bytes, a zero byte (see
+// SystemSearch::groupText_).
 void GroupKey(const char* system, const CPlanet_List& planets, const int32_t* from, const int32_t* to,
-              std::string& key)
+              const std::vector<std::string>& heads, std::string& key)
 {
     const std::size_t systemLength = NameLength(system);
     key.clear();
     for (const int32_t* p = from; p != to; ++p) {
-        const char* planet = planets.GetName(*p);
-        const std::size_t length = NameLength(planet);
-        if (systemLength > 0 && length >= systemLength && std::memcmp(planet, system, systemLength) == 0) {
+        const char* const name = planets.GetName(*p);
+        const std::string_view planet(name != nullptr ? name : "");
+        if (StartsWithName(planet, system)) {
             key += kAfterName;
-            key.append(planet + systemLength, length - systemLength);
+            key.append(planet.substr(systemLength));
         } else {
-            key += kOwnName;
-            key.append(planet != nullptr ? planet : "", length);
+            const std::string_view head = HeadOf(planet);
+            const auto known = head.empty() ? heads.end() : std::find(heads.begin(), heads.end(), head);
+            if (known != heads.end()) {
+                key += static_cast<char>(kFirstHead + (known - heads.begin()));
+                key.append(planet.substr(head.size()));
+            } else {
+                key += kOwnName;
+                key.append(planet);
+            }
         }
         key += '\0';
     }
 }
 
 } // namespace
-
-// What the current text makes of a group: unknown yet, no match, a match
-// whatever the system's name, or a match for a system whose name ends with
-// one of the text's beginnings of the lengths splits_[firstSplit...].
-struct SystemSearch::Group
-{
-    enum : uint8_t
-    {
-        kUnknown,
-        kNever,
-        kAlways,
-        kByNameEnd,
-    };
-    uint8_t state = kUnknown;
-    uint32_t firstSplit = 0;
-    uint32_t splitCount = 0;
-};
 
 // A one-letter text's results: rankEnd as for a search, the results in
 // order as gaps, each the distance from the result before in its rank less
@@ -250,9 +310,12 @@ void SystemSearch::Clear()
     std::vector<uint32_t>().swap(groupOf_);
     std::vector<uint32_t>().swap(groupStarts_);
     std::vector<uint32_t>().swap(cells_);
+    std::vector<std::string>().swap(heads_);
+    anyAfterName_ = false;
     std::vector<uint8_t>().swap(best_);
-    std::vector<Group>().swap(groups_);
-    std::vector<uint32_t>().swap(splits_);
+    std::vector<uint8_t>().swap(groupMatch_);
+    std::vector<std::pair<uint32_t, uint32_t>>().swap(splits_);
+    anyPlanetMatch_ = false;
     std::vector<uint64_t>().swap(placeSeen_);
     matchBuffer_.reset();
     matchRoom_ = 0;
@@ -272,6 +335,7 @@ void SystemSearch::Build(const CSystem_List& systems, const CPlanet_List& planet
         FoldNames(systems);
         GroupPlanets(systems, planets);
         best_.assign(cells_.size(), kNoMatch);
+        groupMatch_.assign(groupStarts_.size(), kNever);
         placeSeen_.assign(kCells / 64, 0);
         AnswerLetters();
     });
@@ -285,8 +349,12 @@ void SystemSearch::AnswerLetters()
     std::array<bool, 256> occurs{};
     for (const char c : names_)
         occurs[static_cast<unsigned char>(c)] = true;
-    for (const char c : groupText_)
-        occurs[static_cast<unsigned char>(foldtext::Fold(c))] = true;
+    for (std::size_t k = 1; k < groupText_.size(); ++k)
+        if (groupText_[k - 1] != '\0') // not a mark
+            occurs[static_cast<unsigned char>(foldtext::Fold(groupText_[k]))] = true;
+    for (const std::string& head : heads_)
+        for (const char c : head)
+            occurs[static_cast<unsigned char>(foldtext::Fold(c))] = true;
     // A letter that finds fewer than this is searched as fast as it is
     // recalled, and not worth its memory.
     const auto worthKeeping = std::max<int32_t>(1, static_cast<int32_t>(cells_.size() / kKeptLetterShare));
@@ -371,28 +439,47 @@ void SystemSearch::GroupPlanets(const CSystem_List& systems, const CPlanet_List&
     groupOf_.assign(static_cast<std::size_t>(count), 0);
     groupText_.assign(1, '\0'); // group 0: no planet
     groupStarts_.assign(1, 0);
-    if (count == 0 || planetCount == 0)
-        return;
-
-    const PlanetsBySystem bySystem = ListPlanetsBySystem(systems, planets);
-    // Each system's group, shared with every system whose planets add the
-    // same bytes to its name.
-    std::unordered_map<std::string, uint32_t> known;
-    std::string key;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t* const from = bySystem.planets.data() + bySystem.first[static_cast<std::size_t>(i)];
-        const int32_t* const to = bySystem.planets.data() + bySystem.first[static_cast<std::size_t>(i) + 1];
-        if (from == to)
-            continue;
-        GroupKey(systems.GetName(i), planets, from, to, key);
-        const auto [it, added] = known.try_emplace(key, static_cast<uint32_t>(groupStarts_.size()));
-        if (added) {
-            groupStarts_.push_back(static_cast<uint32_t>(groupText_.size()));
-            groupText_.insert(groupText_.end(), key.begin(), key.end());
-            groupText_.push_back('\0');
+    if (count > 0 && planetCount > 0) {
+        const PlanetsBySystem bySystem = ListPlanetsBySystem(systems, planets);
+        heads_ = ChooseHeads(systems, planets, bySystem);
+        // Each system's group, shared with every system whose planets add
+        // the same bytes: groups by a hash of their text, in a table of
+        // group numbers that finds the text in the block itself.
+        std::size_t withPlanets = 0;
+        for (int32_t i = 0; i < count; ++i)
+            withPlanets +=
+                bySystem.first[static_cast<std::size_t>(i) + 1] > bySystem.first[static_cast<std::size_t>(i)];
+        const std::size_t slots = std::bit_ceil(2 * withPlanets + 2);
+        std::vector<uint32_t> table(slots, 0);
+        const auto groupText = [&](uint32_t group) {
+            const std::size_t from = groupStarts_[group];
+            const std::size_t to =
+                group + 1 < groupStarts_.size() ? groupStarts_[group + 1] : groupText_.size();
+            return std::string_view(groupText_.data() + from, to - from);
+        };
+        std::string key;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t* const from = bySystem.planets.data() + bySystem.first[static_cast<std::size_t>(i)];
+            const int32_t* const to =
+                bySystem.planets.data() + bySystem.first[static_cast<std::size_t>(i) + 1];
+            if (from == to)
+                continue;
+            GroupKey(systems.GetName(i), planets, from, to, heads_, key);
+            key += '\0'; // the empty mark that ends the group
+            std::size_t slot = std::hash<std::string_view>{}(key) & (slots - 1);
+            while (table[slot] != 0 && groupText(table[slot]) != key)
+                slot = (slot + 1) & (slots - 1);
+            if (table[slot] == 0) {
+                table[slot] = static_cast<uint32_t>(groupStarts_.size());
+                groupStarts_.push_back(static_cast<uint32_t>(groupText_.size()));
+                groupText_.insert(groupText_.end(), key.begin(), key.end());
+            }
+            groupOf_[static_cast<std::size_t>(i)] = table[slot];
         }
-        groupOf_[static_cast<std::size_t>(i)] = it->second;
     }
+    for (std::size_t k = 1; k < groupText_.size(); ++k)
+        anyAfterName_ = anyAfterName_ || (groupText_[k] == kAfterName && groupText_[k - 1] == '\0');
+    groupText_.resize(groupText_.size() + kPadding, '\0');
     groupText_.shrink_to_fit();
     groupStarts_.shrink_to_fit();
 }
@@ -429,9 +516,8 @@ void SystemSearch::Search()
         std::memcpy(&needleHeads_[length], needle_.data(), std::min(length, needle_.size()));
     }
     std::fill(best_.begin(), best_.end(), kNoMatch);
-    groups_.assign(groupStarts_.size(), Group{});
-    splits_.clear();
     ScanNames();
+    MatchPlanets();
     CollectResults();
 }
 
@@ -566,56 +652,188 @@ bool SystemSearch::NameEndsWith(int32_t system, std::size_t length) const
     return std::memcmp(end - length, needle_.data(), length) == 0;
 }
 
-bool SystemSearch::NameEndsWithSplit(const Group& state, int32_t system) const
+bool SystemSearch::NameEndsWithSplit(uint32_t group, int32_t system) const
 {
-    for (uint32_t s = 0; s < state.splitCount; ++s)
-        if (NameEndsWith(system, splits_[state.firstSplit + s]))
+    auto it = std::lower_bound(splits_.begin(), splits_.end(), std::pair<uint32_t, uint32_t>{group, 0});
+    for (; it != splits_.end() && it->first == group; ++it)
+        if (NameEndsWith(system, it->second))
             return true;
     return false;
 }
 
-const SystemSearch::Group& SystemSearch::GroupState(uint32_t group)
+namespace {
+
+// Whether a planet's byte may fold to the folded byte wanted: the byte
+// itself, its upper case, or any byte above 127 where one of them folds to
+// it. A candidate is then compared whole.
+struct FoldedByteFilter
 {
-    Group& state = groups_[group];
-    if (state.state != Group::kUnknown)
-        return state;
-    const std::size_t m = needle_.size();
-    std::string scratch;
-    state.state = Group::kNever;
-    state.firstSplit = static_cast<uint32_t>(splits_.size());
-    ForEachEntry(groupText_.data() + groupStarts_[group], [&](const Entry& entry) {
-        const std::string_view own = Folded(entry.own, scratch);
-        if (own.find(needle_) != std::string_view::npos) {
-            state.state = Group::kAlways;
-            return true;
-        }
-        // A planet named after its system also matches where the text runs
-        // from the end of the system's name into the planet's own bytes.
-        if (entry.mark == kAfterName) {
-            // Each length once: planets "I", "II" and "III" give the same ones.
-            for (std::size_t j = m > own.size() ? m - own.size() : 1; j < m; ++j)
-                if (own.compare(0, m - j, needle_, j, m - j) == 0 &&
-                    std::find(splits_.begin() + state.firstSplit, splits_.end(), j) == splits_.end())
-                    splits_.push_back(static_cast<uint32_t>(j));
-        }
-        return false;
-    });
-    if (state.state == Group::kNever && splits_.size() > state.firstSplit) {
-        state.state = Group::kByNameEnd;
-        state.splitCount = static_cast<uint32_t>(splits_.size()) - state.firstSplit;
+    explicit FoldedByteFilter(char wanted)
+        : same(wanted),
+          upper(wanted >= 'a' && wanted <= 'z' ? static_cast<char>(wanted - 'a' + 'A') : wanted),
+          fromHigh([wanted] {
+              for (unsigned b = 0x80; b < 0x100; ++b)
+                  if (foldtext::Fold(static_cast<char>(b)) == wanted)
+                      return true;
+              return false;
+          }())
+    {
     }
-    return state;
+    char same;
+    char upper;
+    bool fromHigh;
+};
+
+} // namespace
+
+bool SystemSearch::OwnStartsWith(std::size_t at, std::string_view text) const
+{
+    // The text holds no zero byte, so the end of the entry ends a match.
+    for (std::size_t k = 0; k < text.size(); ++k)
+        if (foldtext::Fold(groupText_[at + k]) != text[k])
+            return false;
+    return true;
 }
 
-bool SystemSearch::PlanetMatches(int32_t system)
+// Calls hit(position, group) for each place in the planets block where an
+// entry's own bytes hold the text, in block order.
+template <typename Hit> void SystemSearch::ScanPlanetText(Hit&& hit) const
 {
-    const uint32_t group = groupOf_[static_cast<std::size_t>(system)];
-    if (group == 0)
-        return false;
-    const Group& state = GroupState(group);
-    if (state.state != Group::kByNameEnd)
-        return state.state == Group::kAlways;
-    return NameEndsWithSplit(state, system);
+    const char* const block = groupText_.data();
+    const std::size_t size = groupText_.size() - kPadding;
+    const std::size_t m = needle_.size();
+    uint32_t group = 0;
+    const auto visit = [&](std::size_t pos) {
+        // A mark stands after a zero byte; the text never runs into one.
+        if (pos == 0 || block[pos - 1] == '\0' || pos + m > size || !OwnStartsWith(pos, needle_))
+            return;
+        while (group + 1 < groupStarts_.size() && groupStarts_[group + 1] <= pos)
+            ++group;
+        hit(pos, group);
+    };
+    const FoldedByteFilter first(needle_.front());
+    const FoldedByteFilter last(needle_.back());
+    std::size_t base = 0;
+#if KESTRANE_SEARCH_SSE2
+    const __m128i firstSame = _mm_set1_epi8(first.same);
+    const __m128i firstUpper = _mm_set1_epi8(first.upper);
+    const __m128i lastSame = _mm_set1_epi8(last.same);
+    const __m128i lastUpper = _mm_set1_epi8(last.upper);
+    const int firstHigh = first.fromHigh ? 0xFFFF : 0;
+    const int lastHigh = last.fromHigh ? 0xFFFF : 0;
+    for (; base < size && base + m - 1 + 16 <= groupText_.size(); base += 16) {
+        const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + base));
+        const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + base + m - 1));
+        const int firstMask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(atFirst, firstSame),
+                                                             _mm_cmpeq_epi8(atFirst, firstUpper))) |
+                              (_mm_movemask_epi8(atFirst) & firstHigh);
+        const int lastMask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(atLast, lastSame),
+                                                            _mm_cmpeq_epi8(atLast, lastUpper))) |
+                             (_mm_movemask_epi8(atLast) & lastHigh);
+        for (auto mask = static_cast<uint32_t>(firstMask & lastMask); mask != 0; mask &= mask - 1)
+            visit(base + static_cast<std::size_t>(std::countr_zero(mask)));
+    }
+#endif
+    for (; base < size; ++base)
+        if (foldtext::Fold(block[base]) == first.same && base + m <= size &&
+            foldtext::Fold(block[base + m - 1]) == last.same)
+            visit(base);
+}
+
+// Calls hit(position, group) for each entry of the planets block with the
+// mark, in block order.
+template <typename Hit> void SystemSearch::ScanMarks(char mark, Hit&& hit) const
+{
+    const char* const block = groupText_.data();
+    const std::size_t size = groupText_.size() - kPadding;
+    uint32_t group = 0;
+    const auto visit = [&](std::size_t pos) {
+        if (pos == 0 || block[pos - 1] != '\0')
+            return;
+        while (group + 1 < groupStarts_.size() && groupStarts_[group + 1] <= pos)
+            ++group;
+        hit(pos, group);
+    };
+    std::size_t base = 0;
+#if KESTRANE_SEARCH_SSE2
+    const __m128i wanted = _mm_set1_epi8(mark);
+    for (; base + 16 <= size; base += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + base));
+        for (auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))); mask != 0;
+             mask &= mask - 1)
+            visit(base + static_cast<std::size_t>(std::countr_zero(mask)));
+    }
+#endif
+    for (; base < size; ++base)
+        if (block[base] == mark)
+            visit(base);
+}
+
+void SystemSearch::MatchPlanets()
+{
+    std::fill(groupMatch_.begin(), groupMatch_.end(), kNever);
+    splits_.clear();
+    anyPlanetMatch_ = false;
+    if (groupStarts_.size() <= 1)
+        return;
+    uint8_t* const match = groupMatch_.data();
+    const auto always = [&](std::size_t, uint32_t group) {
+        match[group] = kAlways;
+        anyPlanetMatch_ = true;
+    };
+    const std::size_t m = needle_.size();
+    // The text within a planet's own bytes.
+    ScanPlanetText(always);
+    // Within a head, or running from a head's end into the bytes after it.
+    std::string scratch;
+    std::vector<std::size_t> lengths;
+    for (std::size_t h = 0; h < heads_.size(); ++h) {
+        const std::string_view head = Folded(heads_[h], scratch);
+        const char mark = static_cast<char>(kFirstHead + static_cast<char>(h));
+        if (head.find(needle_) != std::string_view::npos) {
+            ScanMarks(mark, always);
+            continue;
+        }
+        lengths.clear();
+        for (std::size_t j = 1; j < m && j <= head.size(); ++j)
+            if (head.compare(head.size() - j, j, needle_, 0, j) == 0)
+                lengths.push_back(j);
+        if (lengths.empty())
+            continue;
+        ScanMarks(mark, [&](std::size_t pos, uint32_t group) {
+            for (const std::size_t j : lengths)
+                if (OwnStartsWith(pos + 1, std::string_view(needle_).substr(j))) {
+                    always(pos, group);
+                    return;
+                }
+        });
+    }
+    // Running from the end of the system's name into a planet named after
+    // it: the group matches the systems whose names end with the text's
+    // first j bytes, each length j once a group.
+    if (!anyAfterName_ || m < 2)
+        return;
+    ScanMarks(kAfterName, [&](std::size_t pos, uint32_t group) {
+        if (match[group] == kAlways)
+            return;
+        for (std::size_t j = 1; j < m; ++j) {
+            if (!OwnStartsWith(pos + 1, std::string_view(needle_).substr(j)))
+                continue;
+            const std::pair<uint32_t, uint32_t> split{group, static_cast<uint32_t>(j)};
+            // This group's lengths are the last ones listed.
+            auto known = splits_.rbegin();
+            while (known != splits_.rend() && known->first == group && *known != split)
+                ++known;
+            if (known == splits_.rend() || known->first != group) {
+                splits_.push_back(split);
+                match[group] = kByNameEnd;
+                anyPlanetMatch_ = true;
+            }
+        }
+    });
+    // Splits of the groups a later entry found always matching stay listed
+    // and are never asked for; the lengths of each group keep the sort.
+    std::sort(splits_.begin(), splits_.end());
 }
 
 void SystemSearch::CollectResults()
@@ -624,27 +842,16 @@ void SystemSearch::CollectResults()
     int32_t perRank[kMatchRanks] = {};
     uint8_t* const best = best_.data();
     const uint32_t* const groupOf = groupOf_.data();
-    // Where the planets come in few groups (a catalogue whose planets are
-    // named after their systems), the text often matches none of them: the
-    // systems' groups need not be read at all then.
-    bool planetsMayMatch = true;
-    if (groups_.size() <= kFewGroups) {
-        planetsMayMatch = false;
-        for (uint32_t group = 1; group < groups_.size(); ++group)
-            planetsMayMatch = planetsMayMatch || GroupState(group).state != Group::kNever;
-    }
+    // The text often matches no planet at all: the systems' groups need not
+    // be read then.
+    const uint8_t* const groupMatch = groupMatch_.data();
     for (int32_t i = 0; i < count; ++i) {
         if (best[i] == kNoMatch) {
-            if (!planetsMayMatch)
+            if (!anyPlanetMatch_)
                 continue;
             const uint32_t group = groupOf[i];
-            if (group == 0)
-                continue;
-            const Group& state = groups_[group];
-            const bool planet = state.state == Group::kAlways ||
-                                (state.state == Group::kByNameEnd && NameEndsWithSplit(state, i)) ||
-                                (state.state == Group::kUnknown && PlanetMatches(i));
-            if (!planet)
+            const uint8_t match = groupMatch[group];
+            if (match == kNever || (match == kByNameEnd && !NameEndsWithSplit(group, i)))
                 continue;
             best[i] = static_cast<uint8_t>(MatchRank::PlanetName);
         }
@@ -707,20 +914,25 @@ std::string SystemSearch::PlanetNameAt(int32_t k) const
     std::string scratch;
     std::string joined;
     ForEachEntry(groupText_.data() + groupStarts_[group], [&](const Entry& entry) {
-        const std::string_view own = Folded(entry.own, scratch);
-        bool match = own.find(needle_) != std::string_view::npos;
-        if (!match && entry.mark == kAfterName) {
-            // The text may run on from the end of the system's name.
-            const std::size_t keep = std::min(systemName.size(), m - 1);
-            joined.assign(systemName.substr(systemName.size() - keep));
-            joined.append(own);
-            match = joined.find(needle_) != std::string::npos;
-        }
-        if (!match)
+        // What comes before the entry's own bytes, folded: as much of it as
+        // a match running into them can use.
+        std::string_view before;
+        std::string_view head;
+        if (entry.mark == kAfterName)
+            before = systemName;
+        else if (entry.mark >= kFirstHead)
+            before = head = heads_[static_cast<std::size_t>(entry.mark - kFirstHead)];
+        joined.assign(before.substr(before.size() - std::min(before.size(), m - 1)));
+        if (!head.empty())
+            joined.assign(Folded(joined, scratch));
+        joined.append(Folded(entry.own, scratch));
+        if (joined.find(needle_) == std::string::npos &&
+            Folded(head, scratch).find(needle_) == std::string::npos)
             return false;
         const char* original = systems_->GetName(system);
         if (entry.mark == kAfterName && original != nullptr)
             found = original;
+        found.append(head);
         found.append(entry.own);
         return true;
     });
@@ -732,10 +944,13 @@ std::size_t SystemSearch::MemoryBytes() const
     std::size_t letters = letters_.capacity() * sizeof(LetterAnswer) + recalled_.capacity() * sizeof(int32_t);
     for (const LetterAnswer& answer : letters_)
         letters += answer.gaps.capacity() + answer.places.capacity() * sizeof(uint64_t);
+    std::size_t heads = heads_.capacity() * sizeof(std::string);
+    for (const std::string& head : heads_)
+        heads += head.capacity();
     return names_.capacity() + starts_.capacity() * sizeof(uint32_t) + cells_.capacity() * sizeof(uint32_t) +
            groupOf_.capacity() * sizeof(uint32_t) + groupText_.capacity() +
-           groupStarts_.capacity() * sizeof(uint32_t) + best_.capacity() +
-           groups_.capacity() * sizeof(Group) + splits_.capacity() * sizeof(uint32_t) +
+           groupStarts_.capacity() * sizeof(uint32_t) + heads + best_.capacity() + groupMatch_.capacity() +
+           splits_.capacity() * sizeof(std::pair<uint32_t, uint32_t>) +
            placeSeen_.capacity() * sizeof(uint64_t) + matchRoom_ * sizeof(int32_t) +
            places_.capacity() * sizeof(GalaxyPoint) + needle_.capacity() + letters;
 }

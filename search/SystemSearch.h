@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CPlanet_List;
@@ -37,10 +38,12 @@ inline constexpr int kMatchRanks = 5;
 // Build takes a folded copy of the system names in one block, the systems'
 // places, and the planets grouped by system. The planets of a system are
 // kept as what their names add to the system's name when they start with it
-// ("Korvan III" is "Korvan" + " III"), and systems whose planets add the same
-// share one copy: in a catalogue named that way the planets cost little more
-// than four bytes a system. Each search then scans the names block once, and
-// looks at the planets of the systems whose names do not match.
+// ("Korvan III" is "Korvan" + " III"), or else to a beginning that many
+// planets share ("Planet 12-1" is "Planet " + "12-1"), and systems whose
+// planets add the same share one copy: in a catalogue named after its
+// systems the planets cost little more than four bytes a system. Each search
+// scans the names block once and the planets block once, sixteen bytes at a
+// time, and then only looks up the state of each system's planets.
 class SystemSearch final
 {
 public:
@@ -82,7 +85,6 @@ public:
     std::size_t MemoryBytes() const;
 
 private:
-    struct Group;
     struct LetterAnswer;
 
     void AnswerLetters();
@@ -94,10 +96,12 @@ private:
     void FoldNames(const CSystem_List& systems);
     void GroupPlanets(const CSystem_List& systems, const CPlanet_List& planets);
     void ScanNames();
-    bool PlanetMatches(int32_t system);
-    const Group& GroupState(uint32_t group);
+    void MatchPlanets();
+    template <typename Hit> void ScanPlanetText(Hit&& hit) const;
+    template <typename Hit> void ScanMarks(char mark, Hit&& hit) const;
+    bool OwnStartsWith(std::size_t at, std::string_view text) const;
     bool NameEndsWith(int32_t system, std::size_t length) const;
-    bool NameEndsWithSplit(const Group& state, int32_t system) const;
+    bool NameEndsWithSplit(uint32_t group, int32_t system) const;
     std::string_view FoldedName(int32_t system) const;
     void CollectResults();
 
@@ -112,11 +116,15 @@ private:
 
     // The planets of system i are group groupOf_[i]; group 0 is no planet.
     // A group is a run of entries in groupText_ from groupStarts_[g]: a mark
-    // byte, the planet's own bytes, a zero byte. The mark kAfterName says the
-    // planet's name is the system's name followed by those bytes.
+    // byte, the planet's own bytes as the catalogue spells them, a zero byte;
+    // an empty mark ends it, and a few zero bytes pad the block. The mark
+    // says what comes before those bytes: nothing, the system's name, or one
+    // of the heads_.
     std::vector<uint32_t> groupOf_;
     std::vector<char> groupText_;
     std::vector<uint32_t> groupStarts_;
+    std::vector<std::string> heads_;
+    bool anyAfterName_ = false;
 
     // The answers to the one-letter texts that find a good part of the
     // galaxy, worked out as the index is built: the first key a player types
@@ -138,8 +146,12 @@ private:
     // The text's first 1 to 8 bytes as a number, from the first byte up.
     std::array<uint64_t, 9> needleHeads_ = {};
     std::vector<uint8_t> best_;
-    std::vector<Group> groups_;
-    std::vector<uint32_t> splits_;
+    // What the text makes of each group (GroupMatch), and for the groups
+    // that match by the end of their system's name, the lengths of the
+    // text's beginnings that name must end with, by group in order.
+    std::vector<uint8_t> groupMatch_;
+    std::vector<std::pair<uint32_t, uint32_t>> splits_;
+    bool anyPlanetMatch_ = false;
     std::vector<uint64_t> placeSeen_;
 
     std::unique_ptr<int32_t[]> matchBuffer_;

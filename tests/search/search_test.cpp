@@ -39,6 +39,9 @@ public:
         // Two systems share identifier 10: both have its planets.
         systems.Add(10, "Twin", "", 1, 1);
         systems.Add(10, "Twain", "", 2, 2);
+        // Planets named from a beginning many share, not from their system.
+        systems.Add(11, "Orb", "", 3, 3);
+        systems.Add(12, "Quill", "", 4, 4);
         systems.SortByName();
         planets.Add(1, "Zeta Ring", "", 0, 0, 7, 0);
         planets.Add(2, "Nowhere Alpha", "", 0, 0, 7, 0);
@@ -46,6 +49,9 @@ public:
         planets.Add(4, "Kor", "", 0, 0, 8, 0);
         planets.Add(5, "Moonbase", "", 0, 0, 10, 0);
         planets.Add(6, "Lost", "", 0, 0, 99, 0);
+        planets.Add(7, "Planet 11-1", "", 0, 0, 11, 0);
+        planets.Add(8, "PLANET 11-2", "", 0, 0, 11, 0);
+        planets.Add(9, "Planet 12-1", "", 0, 0, 12, 0);
         search.Build(systems, planets);
     }
 
@@ -102,7 +108,8 @@ TEST(SystemSearch, findsRankedResultsForEachKindOfText)
           "Beta Alpha",
           "Stra\xDF"
           "e",
-          "Zeta", "Twain planet Moonbase", "Twin planet Moonbase"}},
+          "Zeta", "Orb planet Planet 11-1", "Quill planet Planet 12-1", "Twain planet Moonbase",
+          "Twin planet Moonbase"}},
         {"accent typed",
          "\xE9"
          "CLAIR",
@@ -112,6 +119,10 @@ TEST(SystemSearch, findsRankedResultsForEachKindOfText)
         {"planet named after its system", "ring", {"Zeta planet Zeta Ring"}},
         {"text running from the system's name into the planet's", "orva", {"Kor planet Korvan"}},
         {"planet's own bytes", "van", {"Kor planet Korvan"}},
+        {"within a shared beginning", "lane", {"Orb planet Planet 11-1", "Quill planet Planet 12-1"}},
+        {"running from a shared beginning into the rest", "t 12", {"Quill planet Planet 12-1"}},
+        {"after a shared beginning", "11-1", {"Orb planet Planet 11-1"}},
+        {"the catalogue's own spelling", "net 11-2", {"Orb planet PLANET 11-2"}},
         {"planets of a shared identifier", "moon", {"Twain planet Moonbase", "Twin planet Moonbase"}},
         {"sharp s finds itself",
          "\xDF",
