@@ -285,9 +285,11 @@ void GroupKey(const char* system, const CPlanet_List& planets, const int32_t* fr
 
 // A one-letter text's results: rankEnd as for a search, the results in
 // order as gaps, each the distance from the result before in its rank less
-// one (from -1 for a rank's first), seven bits a byte, low bits first, the
-// top bit set on every byte but a number's last; and the set of places seen,
-// when it is smaller than the results' own places would be to look up.
+// one (from -1 for a rank's first), written as numbers of seven bits a byte,
+// low bits first, the top bit set on every byte but a number's last: 2 x gap
+// for one result, and 2 x (n - 2) + 1 for n results in a row of gap 0 (a run
+// never crosses a rank); and the set of places seen, when it is smaller than
+// the results' own places would be to look up.
 struct SystemSearch::LetterAnswer
 {
     bool kept = false;
@@ -374,20 +376,37 @@ void SystemSearch::AnswerLetters()
         // copies are left behind in the heap.
         const auto encode = [&](uint8_t* out) {
             std::size_t bytes = 0;
+            const auto put = [&](uint32_t value) {
+                for (; value >= 0x80; value >>= 7, ++bytes)
+                    if (out != nullptr)
+                        out[bytes] = static_cast<uint8_t>(value | 0x80);
+                if (out != nullptr)
+                    out[bytes] = static_cast<uint8_t>(value);
+                ++bytes;
+            };
+            uint32_t run = 0;
+            const auto endRun = [&] {
+                if (run == 1)
+                    put(0);
+                else if (run >= 2)
+                    put((run - 2) << 1 | 1);
+                run = 0;
+            };
             int32_t k = 0;
             for (int r = 0; r < kMatchRanks; ++r) {
                 int32_t previous = -1;
                 for (; k < rankEnd_[r]; ++k) {
                     const int32_t i = matchBuffer_[static_cast<std::size_t>(k)];
-                    auto gap = static_cast<uint32_t>(i - previous - 1);
-                    for (; gap >= 0x80; gap >>= 7, ++bytes)
-                        if (out != nullptr)
-                            out[bytes] = static_cast<uint8_t>(gap | 0x80);
-                    if (out != nullptr)
-                        out[bytes] = static_cast<uint8_t>(gap);
-                    ++bytes;
+                    const auto gap = static_cast<uint32_t>(i - previous - 1);
                     previous = i;
+                    if (gap == 0) {
+                        ++run;
+                        continue;
+                    }
+                    endRun();
+                    put(gap << 1);
                 }
+                endRun();
             }
             return bytes;
         };
@@ -530,6 +549,7 @@ void SystemSearch::RecallLetter(const LetterAnswer& answer)
     recallByte_ = 0;
     recallRank_ = 0;
     recallPrevious_ = -1;
+    recallRun_ = 0;
     if (!answer.places.empty()) {
         PlacesFromSeen(answer.places.data(), static_cast<std::size_t>(matchCount_));
         return;
@@ -553,11 +573,21 @@ int32_t SystemSearch::Recalled(int32_t k) const
             recallPrevious_ = -1;
         }
         uint32_t gap = 0;
-        for (int shift = 0;; shift += 7) {
-            const uint8_t byte = gaps[recallByte_++];
-            gap |= static_cast<uint32_t>(byte & 0x7F) << shift;
-            if ((byte & 0x80) == 0)
-                break;
+        if (recallRun_ > 0) {
+            --recallRun_;
+        } else {
+            uint32_t value = 0;
+            for (int shift = 0;; shift += 7) {
+                const uint8_t byte = gaps[recallByte_++];
+                value |= static_cast<uint32_t>(byte & 0x7F) << shift;
+                if ((byte & 0x80) == 0)
+                    break;
+            }
+            // An odd number starts a run of results that follow each other.
+            if ((value & 1) != 0)
+                recallRun_ = (value >> 1) + 1;
+            else
+                gap = value >> 1;
         }
         recallPrevious_ += static_cast<int32_t>(gap) + 1;
         recalled_.push_back(recallPrevious_);

@@ -140,6 +140,7 @@ private:
     mutable std::size_t recallByte_ = 0;
     mutable int recallRank_ = 0;
     mutable int32_t recallPrevious_ = -1;
+    mutable uint32_t recallRun_ = 0;
 
     // The search under way.
     std::string needle_;
