@@ -14,7 +14,8 @@
 #                          there is removed afterwards
 #   KESTRANE_KEEP_CHROOT=1 keep the chroot afterwards (it is removed otherwise)
 #   KESTRANE_FUZZ_SECONDS  passed on to scripts/test.sh
-#   KESTRANE_ASAN, KESTRANE_TSAN  passed on to scripts/test.sh
+#   KESTRANE_ASAN, KESTRANE_TSAN, KESTRANE_BENCH  passed on to scripts/test.sh
+#   (the package check always runs: autopkgtest installs what it built)
 # Needs root, git and mmdebstrap (apt-get install mmdebstrap) on the host.
 # Only committed work is checked: the clone is made from HEAD.
 set -euo pipefail
@@ -119,7 +120,7 @@ mounted+=("$chroot_dir/dev")
 in_chroot() {
   chroot "$chroot_dir" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     LANG=C.UTF-8 TERM=dumb KESTRANE_FUZZ_SECONDS="${KESTRANE_FUZZ_SECONDS:-20}" KESTRANE_ASAN="${KESTRANE_ASAN:-1}" \
-    KESTRANE_TSAN="${KESTRANE_TSAN:-1}" "$@"
+    KESTRANE_TSAN="${KESTRANE_TSAN:-1}" KESTRANE_BENCH="${KESTRANE_BENCH:-1}" KESTRANE_PACKAGE=1 "$@"
 }
 
 step "README: scripts/run.sh"

@@ -9,6 +9,9 @@
 #   KESTRANE_FUZZ_SECONDS  seconds per fuzz target (default 20, 0 skips fuzzing)
 #   KESTRANE_ASAN          0 skips the AddressSanitizer build (default 1)
 #   KESTRANE_TSAN          0 skips the ThreadSanitizer build (default 1)
+#   KESTRANE_PACKAGE       0 skips the install and package check (default 1)
+#   KESTRANE_BENCH         0 leaves the benchmark programs out of the plain
+#                          build (default 1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -37,9 +40,15 @@ run_suite() {
 stage "format check"
 bash scripts/format.sh --check
 
-run_suite plain
-stage "install and package check"
-bash scripts/check-package.sh "$root/build/plain"
+if [ "${KESTRANE_BENCH:-1}" != "0" ]; then
+  run_suite plain
+else
+  run_suite plain -DKESTRANE_BENCH=OFF
+fi
+if [ "${KESTRANE_PACKAGE:-1}" != "0" ]; then
+  stage "install and package check"
+  bash scripts/check-package.sh "$root/build/plain"
+fi
 if [ "${KESTRANE_ASAN:-1}" != "0" ]; then
   run_suite sanitize -DKESTRANE_SANITIZE=ON -DKESTRANE_BENCH=OFF -DKESTRANE_PORTABLE_SCAN=ON
 fi
