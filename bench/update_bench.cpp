@@ -7,6 +7,7 @@
 //     the data server serving a folder of 1,000,000 systems.
 
 #include "bench/BenchCatalogue.h"
+#include "common/UnescapeNewlines.h"
 #include "store/CatalogueDiff.h"
 #include "tests/web/WebTestSupport.h"
 #include "tools/dataserver/DataServer.h"
@@ -96,9 +97,18 @@ struct Catalogues
     CPlanet_List newPlanets;
 };
 
+// A description as the catalogue in use holds it: read back from its file,
+// where the server's backslash-n pairs became line breaks.
+std::string ReadBack(std::string description)
+{
+    UnescapeNewlines(description.data(), static_cast<int32_t>(description.size()));
+    return description;
+}
+
 // Old and new catalogues as an update finds them: the systems in name order
-// (as the program keeps them), the planets in the server's order; the new
-// one drops 1% of the old records, renames or moves 2% and adds 3%.
+// (as the program keeps them), the planets in the server's order, the old
+// descriptions as read back from the file and the new ones as downloaded;
+// the new one drops 1% of the old records, renames or moves 2% and adds 3%.
 Catalogues::Catalogues()
 {
     Catalogues& c = *this;
@@ -110,7 +120,7 @@ Catalogues::Catalogues()
         const auto y = static_cast<int16_t>(random.Below(1001) - 500);
         const uint32_t fate = random.Below(100);
         if (id <= kSystems)
-            c.oldSystems.Add(id, name.c_str(), description.c_str(), x, y);
+            c.oldSystems.Add(id, name.c_str(), ReadBack(description).c_str(), x, y);
         if (id > kSystems || fate >= 1)
             c.newSystems.Add(id, fate < 3 ? (name + " II").c_str() : name.c_str(), description.c_str(), x,
                              fate == 3 ? static_cast<int16_t>(y / 2) : y);

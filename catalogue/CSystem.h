@@ -80,6 +80,18 @@ public:
     {
         return recordtexts::Description(texts, items[Slot(index)]);
     }
+    // Whether the record at index has the texts of other's record at
+    // otherIndex, byte for byte (an absent text differs from an empty one).
+    bool SameTexts(int32_t index, const CSystem_List& other, int32_t otherIndex) const
+    {
+        return recordtexts::SameTexts(texts, items[Slot(index)], other.texts, other.items[Slot(otherIndex)]);
+    }
+    // Hints for a reader that goes through the records in no order of theirs:
+    // the record at index, and then, once it has been fetched, its texts
+    // (read through the record) are about to be read. Always inlined, as
+    // RecordArray::Fetch says why.
+    [[gnu::always_inline]] void FetchRecord(int32_t index) const { items.Fetch(Slot(index)); }
+    [[gnu::always_inline]] void FetchTexts(int32_t index) const { texts.Fetch(items[Slot(index)].texts); }
 
     // Orders the records by name (bytes compared unsigned) exactly as a
     // selection sort with exchanges would leave them. Always returns 0. A

@@ -26,6 +26,18 @@ public:
         return blocks[index >> kBlockBits][index & (kBlockSize - 1)];
     }
 
+    // A hint that the record at index is about to be read. Always inlined,
+    // like every function that only passes such a hint on: GCC takes a call
+    // of a function that does nothing else for one without effect, and drops it.
+    [[gnu::always_inline]] void Fetch(std::size_t index) const
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(&(*this)[index]);
+#else
+        (void)index;
+#endif
+    }
+
     void push_back(const Record& record)
     {
         if (count == blocks.size() * kBlockSize) {

@@ -42,6 +42,16 @@ public:
     {
         return slots[reference >> kSlotBits] + (reference & kSlotMask);
     }
+    // A hint that the text at reference is about to be read (always inlined,
+    // as RecordArray::Fetch says why).
+    [[gnu::always_inline]] void Fetch(uint32_t reference) const
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(At(reference));
+#else
+        (void)reference;
+#endif
+    }
     // Makes room for size more bytes in one block, so that a catalogue whose
     // texts are at most its file's size is held in one block. Pages of it
     // that are never filled are never touched, so they cost address space only.
@@ -121,6 +131,24 @@ template <typename Record> std::size_t DescriptionLength(const TextStore& texts,
 {
     const char* const description = Description(texts, record);
     return description == nullptr ? 0 : FullLength(description, record.descriptionLength);
+}
+
+// Whether two records hold the same texts byte for byte, an absent one
+// differing from an empty one: both lie in one piece, compared at once.
+template <typename Record>
+bool SameTexts(const TextStore& texts, const Record& record, const TextStore& otherTexts, const Record& other)
+{
+    if (record.absent != other.absent || record.nameLength != other.nameLength ||
+        record.descriptionLength != other.descriptionLength)
+        return false;
+    const char* const both = texts.At(record.texts);
+    const char* const otherBoth = otherTexts.At(other.texts);
+    const std::size_t nameLength = FullLength(both, record.nameLength);
+    if (nameLength != FullLength(otherBoth, other.nameLength))
+        return false;
+    const std::size_t descriptionLength = FullLength(both + nameLength + 1, record.descriptionLength);
+    return descriptionLength == FullLength(otherBoth + nameLength + 1, other.descriptionLength) &&
+           std::memcmp(both, otherBoth, nameLength + descriptionLength + 2) == 0;
 }
 
 // Copies both texts (a null one as an empty one) into texts and sets the

@@ -51,8 +51,9 @@ struct UpdateSummary
 };
 
 // Compares two catalogues, the systems and the planets side by side on two
-// threads. Needs, besides the result, 8 bytes a record of both lists of each
-// pair and, for a list not in id order, 8 more a record while it is sorted.
+// threads. Needs, besides the result, nothing for a list in id order (the
+// server's order), and 8 bytes a record for any other, 8 more a record while
+// it is sorted.
 UpdateSummary CompareCatalogues(const CSystem_List& oldSystems, const CSystem_List& newSystems,
                                 const CPlanet_List& oldPlanets, const CPlanet_List& newPlanets);
 

@@ -71,6 +71,23 @@ public:
         Form1->LoadCatalogue(0);
     }
 
+    // Ends the program and starts it again in the same working folder, as
+    // the program starts: the files are read from before the windows exist.
+    // The message boxes are still answered and recorded.
+    void Restart()
+    {
+        App()->DestroyForms();
+        ResetKestraneGlobals();
+        catalogue_ = std::make_unique<Catalogue>();
+        auto reading = std::make_unique<CatalogueRead>();
+        CreateKestraneWindows(*App(), *catalogue_);
+        Form1->TakeStartedRead(std::move(reading));
+        Form1->LoadCatalogue(0);
+        Form1->show();
+        if (!QTest::qWaitForWindowExposed(Form1))
+            qWarning("the main window was not exposed");
+    }
+
     void Start()
     {
         App()->SetTitle(QStringLiteral("Kestrane"));
@@ -103,6 +120,8 @@ public:
 
     // Every message box shown since the start, answered with its default button.
     const testsupport::MessageBoxAnswerer& Reports() const { return *answerer_; }
+    // The next message box is answered with button instead of its default.
+    void AnswerNextBox(QMessageBox::StandardButton button) { answerer_->answers.append(button); }
 
     Catalogue& TheCatalogue() { return *catalogue_; }
 

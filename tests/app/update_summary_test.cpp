@@ -7,9 +7,11 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 
@@ -76,6 +78,18 @@ struct Server
 QDialog* SummaryWindow()
 {
     return testsupport::Control<QDialog>(Form1, QStringLiteral("UpdateSummary"));
+}
+
+// Whether the main window shows an Update Summary; none made yet is none shown.
+bool SummaryShown()
+{
+    const auto* window = Form1->findChild<QDialog*>(QStringLiteral("UpdateSummary"));
+    return window != nullptr && window->isVisible();
+}
+
+QPushButton* UndoButton()
+{
+    return testsupport::Control<QPushButton>(SummaryWindow(), QStringLiteral("UndoButton"));
 }
 
 QString Changes()
@@ -229,6 +243,76 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(QStringLiteral("update-state.conf")));
         QCOMPARE(SystemList()->count(), 300);
         QCOMPARE(Form2->Planets().GetCount(), 1);
+    }
+
+    void aMuchSmallerCatalogueReplacesTheOneInUseWhenThePlayerSaysYes()
+    {
+        Server server;
+        QByteArray many = "|";
+        for (int id = 1; id <= 300; ++id)
+            many += QByteArray::number(id) + "|0|0|S" + QByteArray::number(id) + "||";
+        KestraneRun run(many, kLocalPlanets, Config(server.server.Base()));
+        const qsizetype reportsBefore = run.Reports().texts.size();
+        run.AnswerNextBox(QMessageBox::Yes);
+        Update();
+
+        QCOMPARE(run.Reports().texts.mid(reportsBefore),
+                 QStringList{
+                     QStringLiteral("The server's catalogue has 2 systems; yours has 300. Replace yours?")});
+        QTRY_VERIFY(SummaryShown());
+        // The server's systems 20 and 21 had these ids here too.
+        QCOMPARE(Changes(), QStringLiteral("Systems: 0 added, 298 removed, 2 changed. Planets: 2 added, 1 "
+                                           "removed, 0 changed."));
+        QVERIFY(UndoButton()->isEnabled());
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat")), kSavedSystems);
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("planets.dat")), kSavedPlanets);
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat.previous")), many);
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("planets.dat.previous")), kLocalPlanets);
+        QCOMPARE(SystemList()->count(), 2);
+        QCOMPARE(Form2->Planets().GetCount(), 2);
+    }
+
+    // Ctrl+Shift+U after the program was closed and started again: the last
+    // update's summary, with its undo, for as long as both files of the
+    // replaced catalogue are there.
+    void afterARestartTheLastSummaryComesBackWhileThePreviousPairIsThere()
+    {
+        Server server;
+        KestraneRun run(kLocalSystems, kLocalPlanets, Config(server.server.Base()));
+        Update();
+        QTRY_VERIFY(SummaryShown());
+
+        run.Restart();
+        QVERIFY(!SummaryShown());
+        PressLastUpdateKey();
+        QTRY_VERIFY(SummaryShown());
+        QCOMPARE(Changes(), kUpdateCounts);
+        QCOMPARE(SeenMapPixel(303, 200), qRgb(0, 160, 255));
+        QCOMPARE(UndoButton()->text(), QStringLiteral("&Undo Last Update"));
+        QVERIFY(UndoButton()->isEnabled());
+        QTest::mouseClick(UndoButton(), Qt::LeftButton);
+        QTRY_COMPARE(testsupport::Control<QLabel>(SummaryWindow(), QStringLiteral("StatusDisp"))->text(),
+                     QStringLiteral("The previous catalogue is back."));
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat")), kLocalSystems);
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("planets.dat")), kLocalPlanets);
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("systems.dat.previous")), kSavedSystems);
+        QCOMPARE(testsupport::ReadFile(QStringLiteral("planets.dat.previous")), kSavedPlanets);
+        QCOMPARE(SystemList()->count(), 1);
+
+        // The undone update is the last one now, after another restart too.
+        run.Restart();
+        PressLastUpdateKey();
+        QTRY_VERIFY(SummaryShown());
+        QCOMPARE(Changes(), QStringLiteral("Systems: 1 added, 2 removed, 0 changed. Planets: 1 added, 2 "
+                                           "removed, 0 changed."));
+        QVERIFY(UndoButton()->isEnabled());
+
+        // Without the pair whole, there is nothing to show.
+        QVERIFY(QFile::remove(QStringLiteral("planets.dat.previous")));
+        run.Restart();
+        PressLastUpdateKey();
+        QVERIFY(!run.TheCatalogue().Updating());
+        QVERIFY(!SummaryShown());
     }
 
     void anUnchangedCatalogueIsNotDownloadedAgain()

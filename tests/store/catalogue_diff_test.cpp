@@ -1,7 +1,10 @@
 #include "store/CatalogueDiff.h"
 
+#include "common/UnescapeNewlines.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,6 +130,36 @@ TEST(CatalogueDiff, countsAndListsWhatChangedMatchingRecordsById)
          {"p#1"},
          {},
          "Systems: 1 added, 0 removed, 0 changed. Planets: 0 added, 1 removed, 0 changed."},
+        {"ids far apart, out of order and repeated",
+         {{2000000000, "far", 0, 0},
+          {4194304, "mid", 0, 0},
+          {3, "near", 0, 0},
+          {2000000000, "far too", 0, 0}},
+         {{3, "near", 0, 0},
+          {2000000000, "far", 0, 0},
+          {70000, "new", 0, 0},
+          {2000000000, "far again", 0, 0}},
+         {{5000000, "p", 1}, {2, "q", 1}},
+         {{2, "q", 1}, {5000000, "p", 2}},
+         {"new#70000"},
+         {"mid#4194304"},
+         {"far again#2000000000"},
+         {},
+         {},
+         {"p#5000000"},
+         "Systems: 1 added, 1 removed, 1 changed. Planets: 0 added, 0 removed, 1 changed."},
+        {"out of id order only after changes",
+         {{1, "a", 0, 0}, {2, "b", 0, 0}, {5, "e", 0, 0}, {3, "c", 0, 0}},
+         {{1, "z", 0, 0}, {2, "b", 0, 0}, {3, "c", 0, 0}, {4, "d", 0, 0}},
+         {{1, "p", 1}, {2, "q", 1}, {4, "s", 1}, {3, "r", 1}},
+         {{1, "p", 1}, {2, "q", 2}, {3, "r", 1}},
+         {"d#4"},
+         {"e#5"},
+         {"z#1"},
+         {},
+         {"s#4"},
+         {"q#2"},
+         "Systems: 1 added, 1 removed, 1 changed. Planets: 0 added, 1 removed, 1 changed."},
         {"empty to full",
          {},
          {{1, "a", 0, 0}, {2, "b", 0, 0}},
@@ -187,4 +220,39 @@ TEST(CatalogueDiff, longListsStopAtTenThousandLinesAndSayHowManyMore)
     EXPECT_EQ(lines.back(), "... and 2,345 more");
     EXPECT_EQ(summary.CountsText(),
               "Systems: 12,345 added, 0 removed, 0 changed. Planets: 0 added, 0 removed, 0 changed.");
+}
+
+TEST(CatalogueDiff, descriptionsDifferExactlyWhenTheyReadBackDifferently)
+{
+    // Every pair of descriptions of up to three bytes that matter to the
+    // reading back; a record's new description is changed exactly when the
+    // file would read the two back differently.
+    const std::string bytes = "\\n\r\nx";
+    std::vector<std::string> texts = {""};
+    for (std::size_t at = 0; at < texts.size() && texts[at].size() < 3; ++at)
+        for (const char byte : bytes)
+            texts.push_back(texts[at] + byte);
+    const auto readBack = [](std::string text) {
+        UnescapeNewlines(text.data(), static_cast<int32_t>(text.size()));
+        return text;
+    };
+    CSystem_List before;
+    CSystem_List after;
+    std::vector<std::string> changed;
+    int32_t id = 0;
+    for (const std::string& first : texts) {
+        for (const std::string& second : texts) {
+            ++id;
+            before.Add(id, "s", first.c_str(), 0, 0);
+            after.Add(id, "s", second.c_str(), 0, 0);
+            if (readBack(first) != readBack(second))
+                changed.push_back("s#" + std::to_string(id));
+        }
+    }
+    const CPlanet_List noPlanets;
+    const UpdateSummary summary = CompareCatalogues(before, after, noPlanets, noPlanets);
+
+    EXPECT_EQ(summary.systemsChanged.count, static_cast<int64_t>(changed.size()));
+    changed.resize(std::min(changed.size(), UpdateSummary::kListedRecords));
+    EXPECT_EQ(Names(summary.systemsChanged), changed);
 }

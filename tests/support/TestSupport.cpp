@@ -25,7 +25,9 @@ void MessageBoxAnswerer::Poll()
     texts.append(box->text());
     captions.append(box->windowTitle());
     icons.append(box->icon());
-    QAbstractButton* button = box->defaultButton();
+    QAbstractButton* button = !answers.isEmpty() ? box->button(answers.takeFirst()) : nullptr;
+    if (button == nullptr)
+        button = box->defaultButton();
     if (button == nullptr && !box->buttons().isEmpty())
         button = box->buttons().first();
     if (button != nullptr)

@@ -16,7 +16,8 @@
 namespace testsupport {
 
 // Answers every modal message box that opens while it lives: records its
-// caption, text and icon, then presses its default (or first) button.
+// caption, text and icon, then presses the button the test asked for, or
+// else its default (or first) one.
 class MessageBoxAnswerer final : public QObject
 {
     Q_OBJECT
@@ -27,6 +28,9 @@ public:
     QStringList texts;
     QStringList captions;
     QList<QMessageBox::Icon> icons;
+    // The buttons the coming boxes are answered with, first first; a box
+    // past them, or without such a button, gets its default one.
+    QList<QMessageBox::StandardButton> answers;
 
 private:
     void Poll();
