@@ -56,6 +56,8 @@ void ToggleBookmark(QWidget* parent, BookmarkList& bookmarks, int32_t system)
 {
     if (system < 0)
         return;
+    // Whether the system has a bookmark is known once the file is in.
+    bookmarks.WaitForLoad();
     const int32_t position = bookmarks.OfSystem(system);
     if (position >= 0) {
         RemoveAsking(parent, bookmarks, position);
@@ -103,6 +105,7 @@ TBookmarkForm::~TBookmarkForm() = default;
 
 void TBookmarkForm::Open()
 {
+    bookmarks_.WaitForLoad();
     Show();
     ui_->BookmarkFilter->setFocus(Qt::ShortcutFocusReason);
     ui_->BookmarkFilter->selectAll();
