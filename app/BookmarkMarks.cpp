@@ -4,13 +4,32 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cstddef>
+
 void PaintBookmarkMarks(QImage& overlay, std::span<const int32_t> systems, const GalaxyMap& map)
 {
     const int width = overlay.width();
     const int height = overlay.height();
-    const auto set = [&](int x, int y) {
-        if (x >= 0 && x < width && y >= 0 && y < height)
-            reinterpret_cast<QRgb*>(overlay.scanLine(y))[x] = kBookmarkMarkColour;
+    if (width <= 0 || height <= 0)
+        return;
+    // The pixels are written straight into the picture's memory: asking the
+    // picture for each line would check its sharing once a pixel.
+    auto* const pixels = reinterpret_cast<QRgb*>(overlay.bits());
+    const auto stride = static_cast<std::ptrdiff_t>(overlay.bytesPerLine() / static_cast<int>(sizeof(QRgb)));
+    const auto row = [&](int y, int left, int right) {
+        if (y < 0 || y >= height)
+            return;
+        left = std::max(left, 0);
+        right = std::min(right, width - 1);
+        if (left <= right)
+            std::fill(pixels + y * stride + left, pixels + y * stride + right + 1, kBookmarkMarkColour);
+    };
+    const auto column = [&](int x, int top, int bottom) {
+        if (x < 0 || x >= width)
+            return;
+        for (int y = std::max(top, 0); y <= std::min(bottom, height - 1); ++y)
+            pixels[y * stride + x] = kBookmarkMarkColour;
     };
     const int count = map.SystemCount();
     for (const int32_t system : systems) {
@@ -24,14 +43,10 @@ void PaintBookmarkMarks(QImage& overlay, std::span<const int32_t> systems, const
         const int right = at.x() + kBookmarkMarkReach - 1;
         const int top = at.y() - kBookmarkMarkReach;
         const int bottom = at.y() + kBookmarkMarkReach - 1;
-        for (int x = left; x <= right; ++x) {
-            set(x, top);
-            set(x, bottom);
-        }
-        for (int y = top + 1; y < bottom; ++y) {
-            set(left, y);
-            set(right, y);
-        }
+        row(top, left, right);
+        row(bottom, left, right);
+        column(left, top + 1, bottom - 1);
+        column(right, top + 1, bottom - 1);
     }
 }
 

@@ -90,6 +90,8 @@ void CreateKestraneWindows(platform::Application& application, Catalogue& catalo
     QObject::connect(FindForm, &TFindForm::addToRoute, RouteForm, &TRoutePlanner::AddSystem);
     QObject::connect(FindForm, &TFindForm::addAllToRoute, RouteForm,
                      [](const std::vector<int32_t>& indexes) { RouteForm->AddSystems(indexes); });
+    QObject::connect(BookmarkForm, &TBookmarkForm::addToRoute, RouteForm,
+                     [](const std::vector<int32_t>& systems) { RouteForm->AddSystems(systems); });
 }
 
 int RunKestrane(int argc, char** argv)

@@ -160,7 +160,10 @@ void TForm1::FormCreate()
     // an undo it left half done is completed.
     catalogue_.RemoveLeftovers();
     FinishInterruptedUndo();
-    catalogue_.Bookmarks().Load();
+    // The bookmarks are read beside the event loop once the window is on the
+    // screen: a big file would hold its first paint up.
+    catalogue_.Bookmarks().LoadLater();
+    AfterFirstPaint(this, [this] { catalogue_.Bookmarks().LoadBeside(); });
 
     Config = &catalogue_.Config();
     Config->Clear();

@@ -1,10 +1,11 @@
 // Bookmarks at their largest: 100,000 of them on tools/make_catalogue's
 // galaxy of 1,000,000 systems, one note in a hundred of 10,000 characters
 // and the rest of 200 (a file of about 30 MB). Timed: what they add to the
-// start (reading the file and matching it to the catalogue), the Bookmarks
-// window's opening, each keystroke of the filter from the key to the list
-// and the map's marks painted, and a save of the whole file (read again,
-// written, synced). The windows are real, on the offscreen platform.
+// start (the file read beside the event loop, then matched to the catalogue),
+// the same read all at once, the Bookmarks window's opening, each keystroke
+// of the filter from the key to the list and the map's marks painted, and a
+// save of the whole file (written, synced), also after a row was added by
+// hand (read again first). The windows are real, on the offscreen platform.
 #include "app/Globals.h"
 #include "app/essai3.h"
 #include "bookmarks/BookmarkForm.h"
@@ -24,11 +25,14 @@
 #include <QFile>
 #include <QImage>
 #include <QDir>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -142,9 +146,53 @@ void ClearFilter()
     Settle();
 }
 
-// What the bookmarks add to a start: the file read and matched to the
-// catalogue, and the main window told.
+double CpuMs(clockid_t clock)
+{
+    timespec now = {};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// What the bookmarks add to a start: asked for as the main window's creation
+// asks, read beside the event loop, taken in when the reading is done and
+// the main window told. The CPU column is the user-interface thread's; the
+// reading's own processor time and the wait until the bookmarks are in show
+// as beside_cpu_ms and in_ms.
 void BM_BookmarksAtStart(benchmark::State& state)
+{
+    BookmarkList& bookmarks = TheCatalogue().Bookmarks();
+    std::vector<double> waits;
+    std::vector<double> beside;
+    for (auto _ : state) {
+        // Not timed: what the last round read goes, which a start has not.
+        state.PauseTiming();
+        bookmarks.LoadLater();
+        state.ResumeTiming();
+        const double process = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        const double thread = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const auto start = std::chrono::steady_clock::now();
+        bookmarks.LoadLater();
+        bookmarks.LoadBeside();
+        QEventLoop loop;
+        const QMetaObject::Connection in =
+            QObject::connect(&bookmarks, &BookmarkList::changed, &loop, &QEventLoop::quit);
+        while (bookmarks.Loading())
+            loop.exec();
+        QObject::disconnect(in);
+        QCoreApplication::processEvents();
+        waits.push_back(Since(start));
+        beside.push_back((CpuMs(CLOCK_PROCESS_CPUTIME_ID) - process) -
+                         (CpuMs(CLOCK_THREAD_CPUTIME_ID) - thread));
+    }
+    state.counters["bookmarks"] = TheCatalogue().Bookmarks().Count();
+    state.counters["in_ms"] = Percentile(waits, 0.5);
+    state.counters["beside_cpu_ms"] = Percentile(beside, 0.5);
+}
+BENCHMARK(BM_BookmarksAtStart)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The whole file read, parsed, folded for the filter and matched at once, as
+// a reading beside the event loop does it plus its taking in.
+void BM_ReadWholeFile(benchmark::State& state)
 {
     for (auto _ : state) {
         TheCatalogue().Bookmarks().Load();
@@ -152,7 +200,7 @@ void BM_BookmarksAtStart(benchmark::State& state)
     }
     state.counters["bookmarks"] = TheCatalogue().Bookmarks().Count();
 }
-BENCHMARK(BM_BookmarksAtStart)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Ctrl+B to the window painted with every bookmark listed and marked.
 void BM_WindowOpens(benchmark::State& state)
@@ -208,6 +256,38 @@ void BM_SaveWholeFile(benchmark::State& state)
 }
 BENCHMARK(BM_SaveWholeFile)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The same after a row was added to the file by hand: the file is read again
+// first, and the row joins the bookmarks.
+void BM_SaveAfterHandEdit(benchmark::State& state)
+{
+    BookmarkList& bookmarks = TheCatalogue().Bookmarks();
+    int32_t round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        // An identifier no system of the galaxy has.
+        QFile file(QStringLiteral("bookmarks.csv"));
+        if (!file.open(QIODevice::Append) ||
+            file.write(QByteArray::number(2000000000 + round) + ",Added by hand " +
+                       QByteArray::number(round) + ",1,2,typed in an editor\r\n") < 0) {
+            state.SkipWithError("the file could not be changed");
+            break;
+        }
+        file.close();
+        const int32_t before = bookmarks.Count();
+        state.ResumeTiming();
+        bookmarks.SetNote(0, "hand round " + std::to_string(round));
+        bookmarks.SaveNow();
+        if (bookmarks.Count() != before + 1) {
+            state.SkipWithError("the row added by hand was not taken");
+            break;
+        }
+    }
+    if (bookmarks.SavePending())
+        state.SkipWithError("the save failed");
+}
+BENCHMARK(BM_SaveAfterHandEdit)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -237,7 +317,11 @@ int main(int argc, char** argv)
     Form1->LoadCatalogue(0);
     Form1->Show();
     QCoreApplication::processEvents();
-    if (Form1->Systems.GetCount() != kSystems || !WriteBookmarks() || TheCatalogue().Bookmarks().ReadOnly()) {
+    TheCatalogue().Bookmarks().WaitForLoad();
+    const bool written = WriteBookmarks();
+    TheCatalogue().Bookmarks().Load();
+    if (Form1->Systems.GetCount() != kSystems || !written || TheCatalogue().Bookmarks().ReadOnly() ||
+        TheCatalogue().Bookmarks().Count() != kBookmarks) {
         std::fprintf(stderr, "the generated galaxy or bookmarks are not as expected\n");
         return 1;
     }

@@ -19,35 +19,61 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QShortcut>
+#include <QStringList>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
-// Asks before a note goes with its bookmark; true to remove.
-bool MayRemove(QWidget* parent, const Bookmark& bookmark)
+// Asks before notes go with their bookmarks; true to remove.
+bool MayRemove(QWidget* parent, const BookmarkList& bookmarks, std::span<const int32_t> positions)
 {
-    if (bookmark.note.empty())
+    const auto notes = std::count_if(positions.begin(), positions.end(),
+                                     [&](int32_t position) { return !bookmarks.At(position).note.empty(); });
+    if (notes == 0)
         return true;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Bookmarks"),
-                    QStringLiteral("Remove the bookmark of ") + QString::fromStdString(bookmark.name) +
-                        QStringLiteral(" and its note?"),
+    QString question;
+    const auto count = static_cast<int32_t>(positions.size());
+    if (count == 1)
+        question = QStringLiteral("Remove the bookmark of ") +
+                   QString::fromStdString(bookmarks.At(positions[0]).name) + QStringLiteral(" and its note?");
+    else if (notes == count)
+        question = QStringLiteral("Remove the ") + platform::DecimalCaption(count) +
+                   QStringLiteral(" selected bookmarks and their notes?");
+    else
+        question =
+            QStringLiteral("Remove the ") + platform::DecimalCaption(count) +
+            QStringLiteral(" selected bookmarks? ") + platform::DecimalCaption(static_cast<int32_t>(notes)) +
+            (notes == 1 ? QStringLiteral(" of them has a note.") : QStringLiteral(" of them have notes."));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Bookmarks"), question,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 
-void RemoveAsking(QWidget* parent, BookmarkList& bookmarks, int32_t position)
+void RemoveAsking(QWidget* parent, BookmarkList& bookmarks, std::span<const int32_t> positions)
 {
+    if (positions.empty())
+        return;
     if (bookmarks.ReadOnly()) {
         platform::ReportException(bookmarks.Problem());
         return;
     }
-    if (MayRemove(parent, bookmarks.At(position)))
-        bookmarks.Remove(position);
+    if (MayRemove(parent, bookmarks, positions))
+        bookmarks.Remove(positions);
+}
+
+// How many bookmarks, in words.
+QString Bookmarks(std::size_t count)
+{
+    return platform::DecimalCaption(static_cast<int32_t>(count)) +
+           (count == 1 ? QStringLiteral(" bookmark") : QStringLiteral(" bookmarks"));
 }
 
 } // namespace
@@ -56,9 +82,11 @@ void ToggleBookmark(QWidget* parent, BookmarkList& bookmarks, int32_t system)
 {
     if (system < 0)
         return;
+    // Whether the system has a bookmark is known once the file is in.
+    bookmarks.WaitForLoad();
     const int32_t position = bookmarks.OfSystem(system);
     if (position >= 0) {
-        RemoveAsking(parent, bookmarks, position);
+        RemoveAsking(parent, bookmarks, std::span<const int32_t>(&position, 1));
         return;
     }
     if (bookmarks.ReadOnly())
@@ -85,8 +113,12 @@ TBookmarkForm::TBookmarkForm(Catalogue& catalogue, BookmarkTarget& target)
         else if (key == Qt::Key_Delete)
             BookmarkListDelete();
     });
+    ui_->BookmarkList->AllowSeveral();
     connect(ui_->BookmarkList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TBookmarkForm::ShowNote);
+    connect(ui_->BookmarkList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TBookmarkForm::SelectionChange);
+    connect(ui_->AddToRouteButton, &QPushButton::clicked, this, &TBookmarkForm::AddToRouteButtonClick);
     connect(ui_->BookmarkNote, &QPlainTextEdit::textChanged, this, &TBookmarkForm::BookmarkNoteChange);
     // Ctrl+B here too: back to the filter.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), this), &QShortcut::activated, this,
@@ -103,6 +135,7 @@ TBookmarkForm::~TBookmarkForm() = default;
 
 void TBookmarkForm::Open()
 {
+    bookmarks_.WaitForLoad();
     Show();
     ui_->BookmarkFilter->setFocus(Qt::ShortcutFocusReason);
     ui_->BookmarkFilter->selectAll();
@@ -151,6 +184,7 @@ void TBookmarkForm::Refilter()
                                 [this](int row) { return BookmarkLine(row); });
     if (shown_.empty()) {
         ShowNote();
+        SelectionChange();
         return;
     }
     // The same bookmark stays picked while it is listed.
@@ -182,6 +216,24 @@ int32_t TBookmarkForm::CurrentBookmark() const
     if (row < 0 || static_cast<std::size_t>(row) >= shown_.size())
         return -1;
     return shown_[static_cast<std::size_t>(row)];
+}
+
+std::vector<int32_t> TBookmarkForm::SelectedBookmarks() const
+{
+    std::vector<int32_t> positions;
+    for (const int row : ui_->BookmarkList->SelectedRows())
+        if (row >= 0 && static_cast<std::size_t>(row) < shown_.size())
+            positions.push_back(shown_[static_cast<std::size_t>(row)]);
+    return positions;
+}
+
+void TBookmarkForm::SelectionChange()
+{
+    const std::vector<int32_t> selected = SelectedBookmarks();
+    ui_->AddToRouteButton->setEnabled(std::any_of(selected.begin(), selected.end(), [this](int32_t position) {
+        return bookmarks_.At(position).system >= 0;
+    }));
+    platform::SetCaption(ui_->BookmarkStatus, QString());
 }
 
 void TBookmarkForm::ShowNote()
@@ -229,7 +281,30 @@ void TBookmarkForm::BookmarkListEnter()
 
 void TBookmarkForm::BookmarkListDelete()
 {
-    const int32_t position = CurrentBookmark();
-    if (position >= 0)
-        RemoveAsking(this, bookmarks_, position);
+    RemoveAsking(this, bookmarks_, SelectedBookmarks());
+}
+
+void TBookmarkForm::AddToRouteButtonClick()
+{
+    // A bookmark whose system has left the catalogue has no place to go to.
+    std::vector<int32_t> systems;
+    QStringList gone;
+    for (const int32_t position : SelectedBookmarks()) {
+        const Bookmark& bookmark = bookmarks_.At(position);
+        if (bookmark.system >= 0)
+            systems.push_back(bookmark.system);
+        else
+            gone << QString::fromStdString(bookmark.name);
+    }
+    QStringList status;
+    if (!systems.empty()) {
+        Q_EMIT addToRoute(systems);
+        status << Bookmarks(systems.size()) + QStringLiteral(" added to the route.");
+    }
+    if (gone.size() == 1)
+        status << gone.front() + QStringLiteral(" is not in the catalogue and cannot be added.");
+    else if (!gone.empty())
+        status << Bookmarks(static_cast<std::size_t>(gone.size())) +
+                      QStringLiteral(" are not in the catalogue and cannot be added.");
+    platform::SetCaption(ui_->BookmarkStatus, status.join(QLatin1Char(' ')));
 }

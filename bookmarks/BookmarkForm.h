@@ -19,9 +19,11 @@ class BookmarkForm;
 }
 
 // The Bookmarks window: the bookmarks whose name or note holds the filter
-// text, and the note of the selected one, saved as it is typed. Enter or a
-// double-click selects the bookmark's system in the main window, Delete
-// removes the bookmark. The map marks every bookmark while it is shown.
+// text, and the note of the current one, saved as it is typed. Several
+// bookmarks can be selected: "Add to Route" appends their systems, in list
+// order, to the Route Planner's route, and Delete removes them. Enter or a
+// double-click selects the current bookmark's system in the main window. The
+// map marks every bookmark while the window is shown.
 class TBookmarkForm final : public platform::Form
 {
     Q_OBJECT
@@ -38,9 +40,15 @@ public:
     void BookmarkListEnter();
     void BookmarkListDelete();
     void BookmarkNoteChange();
+    void AddToRouteButtonClick();
 
     // The line of the list at row.
     QString BookmarkLine(int32_t row) const;
+
+Q_SIGNALS:
+    // "Add to Route": the catalogue systems of the selected bookmarks, in
+    // list order, as stops for the Route Planner.
+    void addToRoute(const std::vector<int32_t>& systems);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -52,6 +60,11 @@ private:
     void ShowProblem();
     // The bookmark of the current line, -1 for none.
     int32_t CurrentBookmark() const;
+    // The bookmarks of the selected lines, in list order.
+    std::vector<int32_t> SelectedBookmarks() const;
+    // The selection changed: "Add to Route" is offered while a selected
+    // bookmark's system is in the catalogue, and the last word goes.
+    void SelectionChange();
 
     BookmarkList& bookmarks_;
     BookmarkTarget& target_;

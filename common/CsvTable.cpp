@@ -2,9 +2,11 @@
 
 #include "common/IntToDecimal.h"
 
-#include <array>
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -35,19 +37,28 @@ constexpr bool IsSpecial(char c)
     return c == ',' || c == '"' || c == '\r' || c == '\n';
 }
 
-// The first special byte at or after from, or the text's size. A plain loop
-// over a table beats find_first_of, which searches the set for every byte.
+// Whether any of the eight bytes of block is c.
+constexpr bool Holds(std::uint64_t block, unsigned char c)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const std::uint64_t x = block ^ (kOnes * c);
+    return ((x - kOnes) & ~x & 0x8080808080808080ull) != 0;
+}
+
+// The first special byte at or after from, or the text's size. Notes run to
+// thousands of bytes, so eight bytes are looked at a time until a block holds
+// one; find_first_of would search the set for every byte.
 std::size_t FindSpecial(std::string_view text, std::size_t from)
 {
-    static constexpr auto kSpecial = [] {
-        std::array<bool, 256> table{};
-        for (int c = 0; c < 256; ++c)
-            table[static_cast<std::size_t>(c)] = IsSpecial(static_cast<char>(c));
-        return table;
-    }();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const char* bytes = text.data();
     std::size_t i = from;
-    while (i < text.size() && !kSpecial[bytes[i]])
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t block;
+        std::memcpy(&block, bytes + i, 8);
+        if (Holds(block, ',') || Holds(block, '"') || Holds(block, '\r') || Holds(block, '\n'))
+            break;
+    }
+    while (i < text.size() && !IsSpecial(bytes[i]))
         ++i;
     return i;
 }
@@ -71,6 +82,27 @@ void AppendQuoted(std::string& out, std::string_view guard, std::string_view tex
     out += '"';
 }
 
+// The line feeds in text, counted eight bytes at a time: a note runs to
+// thousands of bytes.
+std::size_t LineFeeds(std::string_view text)
+{
+    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t block;
+        std::memcpy(&block, text.data() + i, 8);
+        const std::uint64_t x = block ^ 0x0A0A0A0A0A0A0A0Aull;
+        // The high bit of each byte of x that is zero, and of no other;
+        // shifted down to one a byte, the product's top byte adds them up.
+        const std::uint64_t zeros = ~(((x & kLows) + kLows) | x | kLows);
+        count += static_cast<std::size_t>(((zeros >> 7) * 0x0101010101010101ull) >> 56);
+    }
+    for (; i < text.size(); ++i)
+        count += text[i] == '\n';
+    return count;
+}
+
 std::string RowCount(std::size_t count)
 {
     return DecimalText(count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count));
@@ -87,100 +119,145 @@ std::size_t LineAt(std::string_view text, std::size_t offset)
 class Reader final
 {
 public:
-    Reader(std::string_view text, const CsvReadOptions& options) : text_(text), options_(options) {}
+    Reader(std::string_view text, const CsvReadOptions& options, CsvRowReader& rows)
+        : text_(text), options_(options), rows_(rows)
+    {
+    }
 
-    bool Read(std::vector<CsvRow>& rows, CsvError& error);
+    bool Read(CsvError& error);
 
 private:
+    // A cell's text: a piece of the text read, or of copies_ for a quoted
+    // cell whose doubled quotes were made single.
+    struct Cell
+    {
+        std::size_t from = 0;
+        std::size_t size = 0;
+        bool copied = false;
+    };
+
     bool Fail(CsvError& error, std::string reason)
     {
         error.line = line_;
         error.reason = std::move(reason);
         return false;
     }
-    bool ReadQuoted(std::string& cell, CsvError& error);
-    bool Keep(std::vector<CsvRow>& rows, CsvRow& row, bool quoted, CsvError& error);
-    void EndCell(CsvRow& row, std::string& cell);
+    bool ReadQuoted(Cell& cell, CsvError& error);
+    void EndCell(Cell cell);
+    bool EndRow(bool quoted, CsvError& error);
+    std::string_view View(const Cell& cell) const
+    {
+        return cell.copied ? std::string_view(copies_).substr(cell.from, cell.size)
+                           : text_.substr(cell.from, cell.size);
+    }
 
     std::string_view text_;
     const CsvReadOptions& options_;
+    CsvRowReader& rows_;
     std::size_t at_ = 0;
     std::size_t line_ = 1;
+    // The row being read: the line it starts on and its cells so far.
+    std::size_t rowLine_ = 1;
+    std::vector<Cell> cells_;
+    std::string copies_;
+    std::vector<std::string_view> views_;
+    std::string reason_;
+    std::size_t rowCount_ = 0;
 };
 
-void Reader::EndCell(CsvRow& row, std::string& cell)
+void Reader::EndCell(Cell cell)
 {
-    if (IsText(options_.textColumns, row.cells.size())) {
-        std::string_view kept = UnguardCsvText(cell);
-        if (kept.size() != cell.size())
-            cell.erase(0, cell.size() - kept.size());
+    if (IsText(options_.textColumns, cells_.size())) {
+        const std::string_view text = View(cell);
+        const std::size_t guard = text.size() - UnguardCsvText(text).size();
+        cell.from += guard;
+        cell.size -= guard;
     }
-    row.cells.push_back(std::move(cell));
-    cell.clear();
+    cells_.push_back(cell);
 }
 
-bool Reader::Keep(std::vector<CsvRow>& rows, CsvRow& row, bool quoted, CsvError& error)
+bool Reader::EndRow(bool quoted, CsvError& error)
 {
-    if (!quoted && row.cells.size() == 1 && row.cells[0].empty())
-        return true; // an empty line
-    if (rows.size() >= options_.maxRows) {
-        line_ = row.line;
-        return Fail(error, "more than " + RowCount(options_.maxRows) + " rows");
+    const bool blank = !quoted && cells_.size() == 1 && cells_[0].size == 0;
+    if (!blank) {
+        if (rowCount_ >= options_.maxRows) {
+            line_ = rowLine_;
+            return Fail(error, "more than " + RowCount(options_.maxRows) + " rows");
+        }
+        ++rowCount_;
+        views_.clear();
+        for (const Cell& cell : cells_)
+            views_.push_back(View(cell));
+        reason_.clear();
+        if (!rows_.Row(rowLine_, views_, reason_)) {
+            line_ = rowLine_;
+            return Fail(error, reason_);
+        }
     }
-    rows.push_back(std::move(row));
+    cells_.clear();
+    copies_.clear();
     return true;
 }
 
-bool Reader::ReadQuoted(std::string& cell, CsvError& error)
+bool Reader::ReadQuoted(Cell& cell, CsvError& error)
 {
     const std::size_t startLine = line_;
     ++at_; // the opening quote
+    const std::size_t start = at_;
+    bool copied = false;
+    const std::size_t copyFrom = copies_.size();
     for (;;) {
         const std::size_t quote = text_.find('"', at_);
         if (quote == std::string_view::npos) {
             line_ = startLine;
             return Fail(error, "a quoted field is not closed");
         }
-        for (std::size_t i = at_; i < quote; ++i)
-            line_ += text_[i] == '\n';
-        cell.append(text_.data() + at_, quote - at_);
-        at_ = quote + 1;
-        if (at_ < text_.size() && text_[at_] == '"') {
-            cell += '"';
-            ++at_;
+        line_ += LineFeeds(text_.substr(at_, quote - at_));
+        if (quote + 1 < text_.size() && text_[quote + 1] == '"') {
+            // A doubled quote: from here on the cell is a copy, with one quote.
+            const std::size_t from = copied ? at_ : start;
+            copies_.append(text_.data() + from, quote + 1 - from);
+            copied = true;
+            at_ = quote + 2;
             continue;
         }
+        if (copied) {
+            copies_.append(text_.data() + at_, quote - at_);
+            cell = {copyFrom, copies_.size() - copyFrom, true};
+        } else {
+            cell = {start, quote - start, false};
+        }
+        at_ = quote + 1;
         if (at_ < text_.size() && text_[at_] != ',' && text_[at_] != '\r' && text_[at_] != '\n')
             return Fail(error, "text follows the closing quote of a field");
         return true;
     }
 }
 
-bool Reader::Read(std::vector<CsvRow>& rows, CsvError& error)
+bool Reader::Read(CsvError& error)
 {
     if (text_.starts_with("\xEF\xBB\xBF"))
         at_ = 3;
-    std::string cell;
-    CsvRow row;
     bool rowStarted = false;
     bool quoted = false; // a row of one empty quoted field is no blank line
     while (at_ < text_.size()) {
         if (!rowStarted) {
-            row.line = line_;
+            rowLine_ = line_;
             rowStarted = true;
         }
+        Cell cell;
         if (text_[at_] == '"') {
             quoted = true;
             if (!ReadQuoted(cell, error))
                 return false;
         } else {
             const std::size_t stop = FindSpecial(text_, at_);
-            cell.assign(text_.data() + at_, stop - at_);
+            cell = {at_, stop - at_, false};
             at_ = stop;
             if (at_ < text_.size() && text_[at_] == '"')
                 return Fail(error, "a quote inside a field that does not start with one");
         }
-        EndCell(row, cell);
+        EndCell(cell);
         if (at_ >= text_.size())
             break;
         const char separator = text_[at_++];
@@ -192,14 +269,31 @@ bool Reader::Read(std::vector<CsvRow>& rows, CsvError& error)
             ++at_;
         }
         ++line_;
-        if (!Keep(rows, row, quoted, error))
+        if (!EndRow(quoted, error))
             return false;
-        row = CsvRow{};
         rowStarted = false;
         quoted = false;
     }
-    return !rowStarted || Keep(rows, row, quoted, error);
+    return !rowStarted || EndRow(quoted, error);
 }
+
+// Keeps every row read as strings.
+class RowKeeper final : public CsvRowReader
+{
+public:
+    explicit RowKeeper(std::vector<CsvRow>& rows) : rows_(rows) {}
+
+    bool Row(std::size_t line, std::span<const std::string_view> cells, std::string&) override
+    {
+        CsvRow& row = rows_.emplace_back();
+        row.line = line;
+        row.cells.assign(cells.begin(), cells.end());
+        return true;
+    }
+
+private:
+    std::vector<CsvRow>& rows_;
+};
 
 } // namespace
 
@@ -209,14 +303,18 @@ bool IsUtf8(std::string_view text, std::size_t* offset)
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size) {
-        // Eight ASCII bytes at a time.
+        // Eight ASCII bytes at a time, and straight to the first byte that
+        // is not.
         if (i + 8 <= size) {
             std::uint64_t block;
             std::memcpy(&block, bytes + i, 8);
-            if ((block & 0x8080808080808080ull) == 0) {
+            const std::uint64_t high = block & 0x8080808080808080ull;
+            if (high == 0) {
                 i += 8;
                 continue;
             }
+            if constexpr (std::endian::native == std::endian::little)
+                i += static_cast<std::size_t>(std::countr_zero(high)) / 8;
         }
         const unsigned char c = bytes[i];
         if (c < 0x80) {
@@ -255,9 +353,8 @@ bool IsUtf8(std::string_view text, std::size_t* offset)
     return true;
 }
 
-bool ReadCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError* error, const CsvReadOptions& options)
+bool ReadCsvRows(std::string_view text, CsvRowReader& reader, CsvError* error, const CsvReadOptions& options)
 {
-    rows.clear();
     CsvError local;
     CsvError& failure = error ? *error : local;
     failure = CsvError{};
@@ -267,8 +364,14 @@ bool ReadCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError* error, 
         failure.reason = "the text is not UTF-8";
         return false;
     }
-    Reader reader(text, options);
-    if (!reader.Read(rows, failure)) {
+    return Reader(text, options, reader).Read(failure);
+}
+
+bool ReadCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError* error, const CsvReadOptions& options)
+{
+    rows.clear();
+    RowKeeper keeper(rows);
+    if (!ReadCsvRows(text, keeper, error, options)) {
         rows.clear();
         return false;
     }

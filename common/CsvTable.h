@@ -54,6 +54,26 @@ struct CsvReadOptions
 bool ReadCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError* error = nullptr,
              const CsvReadOptions& options = {});
 
+// Takes the rows of a text one by one as ReadCsvRows reads them: the row's
+// first line and its cells, which stay valid only until Row returns. Row
+// returns false, with the reason in reason, to stop the read there; the read
+// then fails at the row's line.
+class CsvRowReader
+{
+public:
+    virtual bool Row(std::size_t line, std::span<const std::string_view> cells, std::string& reason) = 0;
+
+protected:
+    ~CsvRowReader() = default;
+};
+
+// Reads a whole text as ReadCsv does, handing each row to reader as soon as
+// it is read, without copying a cell that holds no doubled quote. False, with
+// error, when given, saying where and why, for what makes ReadCsv fail or
+// what reader refused; the rows before it have been handed over.
+bool ReadCsvRows(std::string_view text, CsvRowReader& reader, CsvError* error = nullptr,
+                 const CsvReadOptions& options = {});
+
 // Appends one record, ended by CR LF, to out.
 void AppendCsvRow(std::string& out, std::span<const std::string_view> cells,
                   CsvColumns textColumns = kAllCsvColumns);

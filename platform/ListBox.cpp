@@ -1,6 +1,7 @@
 #include "platform/ListBox.h"
 
 #include <QAbstractListModel>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStringList>
@@ -181,6 +182,22 @@ void ListBox::Select(int row)
     selectionModel()->setCurrentIndex(lines_->index(row), QItemSelectionModel::ClearAndSelect);
 }
 
+void ListBox::AllowSeveral()
+{
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+std::vector<int> ListBox::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
 QModelIndex ListBox::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     // Qt's list view takes Left and Right for moves between columns, and a
@@ -198,7 +215,8 @@ QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex&
     // Qt deselects the selected line on Ctrl; a classic single-selection
     // list keeps its line, so the details shown always have a selected line.
     QItemSelectionModel::SelectionFlags command = QAbstractItemView::selectionCommand(index, event);
-    if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+    if (selectionMode() == QAbstractItemView::SingleSelection &&
+        (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)))
         command = QItemSelectionModel::NoUpdate;
     return command;
 }

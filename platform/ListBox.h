@@ -3,6 +3,7 @@
 #include <QListView>
 
 #include <functional>
+#include <vector>
 
 class QAbstractListModel;
 
@@ -12,7 +13,10 @@ namespace platform {
 // MouseDown after a left press has moved the selection (other buttons do not
 // select), KeyDown and KeyPress before the list acts on a key, KeyUp after.
 // The user cannot empty it: Ctrl+click and Ctrl+Space select as without Ctrl.
-// Its one column takes Left as Up and Right as Down.
+// Its one column takes Left as Up and Right as Down. AllowSeveral makes it a
+// list of several selected lines, as a classic extended-selection list box:
+// Shift extends the selection from the anchor, Ctrl+click and Ctrl+Space
+// add or take away a line.
 //
 // Its lines are either held by the list (addItem) or read on demand from the
 // caller's data (SetLines), so that a list of a million lines costs no copy
@@ -53,6 +57,10 @@ public:
     bool IsSelected(int row) const;
     // Makes row the one selected line (and the current one).
     void Select(int row);
+    // Lets the user select several lines (see above).
+    void AllowSeveral();
+    // The rows of the selected lines, in list order.
+    std::vector<int> SelectedRows() const;
 
 Q_SIGNALS:
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);

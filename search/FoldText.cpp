@@ -1,6 +1,18 @@
 #include "search/FoldText.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// Sixteen bytes at a time with SSE2 where the compiler offers it, as the
+// names block of the Find window is scanned.
+#if defined(__SSE2__) && !defined(KESTRANE_PORTABLE_SCAN)
+#define KESTRANE_FOLD_SSE2 1
+#include <emmintrin.h>
+#else
+#define KESTRANE_FOLD_SSE2 0
+#endif
 
 namespace foldtext {
 
@@ -88,6 +100,44 @@ std::string FoldedNeedle(std::string_view text)
     while (last > first && IsBlank(folded[last - 1]))
         --last;
     return folded.substr(first, last - first);
+}
+
+bool Contains(std::string_view text, std::string_view needle)
+{
+    const std::size_t m = needle.size();
+    if (m == 0)
+        return true;
+    if (text.size() < m)
+        return false;
+    const char* const data = text.data();
+    // The last place the needle can start.
+    const std::size_t last = text.size() - m;
+    const char firstByte = needle.front();
+    const char lastByte = needle.back();
+    const auto holdsAt = [&](std::size_t at) {
+        return m <= 2 || std::memcmp(data + at + 1, needle.data() + 1, m - 2) == 0;
+    };
+    std::size_t base = 0;
+#if KESTRANE_FOLD_SSE2
+    const __m128i first = _mm_set1_epi8(firstByte);
+    const __m128i end = _mm_set1_epi8(lastByte);
+    // Both loads stay inside the text: base + 15 <= last.
+    for (; base + 16 <= last + 1; base += 16) {
+        const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base));
+        const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + m - 1));
+        auto mask = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atFirst, first), _mm_cmpeq_epi8(atLast, end))));
+        while (mask != 0) {
+            if (holdsAt(base + static_cast<std::size_t>(std::countr_zero(mask))))
+                return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; base <= last; ++base)
+        if (data[base] == firstByte && data[base + m - 1] == lastByte && holdsAt(base))
+            return true;
+    return false;
 }
 
 } // namespace foldtext

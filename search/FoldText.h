@@ -32,4 +32,9 @@ inline bool IsWordByte(char folded)
 // breaks, no-break spaces) removed.
 std::string FoldedNeedle(std::string_view text);
 
+// Whether a folded text holds a folded needle: the places where the needle's
+// first and last bytes both are, sixteen places at a time where the processor
+// allows, and only there the bytes between. An empty needle is everywhere.
+bool Contains(std::string_view text, std::string_view needle);
+
 } // namespace foldtext

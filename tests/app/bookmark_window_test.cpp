@@ -1,12 +1,13 @@
 // Bookmarks through real keys: Ctrl+D in the main window and the viewer,
-// Ctrl+B, the filter, Enter, Delete, the note, and the magenta marks laid
-// over the map.
+// Ctrl+B, the filter, Enter, Delete, the note, "Add to Route" with several
+// bookmarks selected, and the magenta marks laid over the map.
 #include "tests/app/AppFixture.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include "app/BookmarkMarks.h"
 #include "bookmarks/BookmarkForm.h"
 #include "platform/ListBox.h"
+#include "route/RoutePlanner.h"
 #include "store/BookmarkList.h"
 #include "viewer/Unit2.h"
 
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -63,6 +65,13 @@ void ClickSystemLine(int row)
 {
     platform::ListBox* list = SystemList();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->LineRect(row).center());
+}
+
+// Clicks line row of the Bookmarks window's list.
+void ClickBookmarkLine(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    platform::ListBox* list = BookmarkLines();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->LineRect(row).center());
 }
 
 void PressCtrl(QWidget* window, Qt::Key key)
@@ -293,6 +302,64 @@ private Q_SLOTS:
         QVERIFY(
             testsupport::ReadFile(QStringLiteral("bookmarks.csv")).contains("2,Beta,200,200,after the disk"));
         QCOMPARE(run.Reports().texts.size(), reports + 1);
+    }
+
+    void addToRouteTakesTheSelectedBookmarksInListOrderAndDeleteRemovesThemAll()
+    {
+        KestraneRun run(kSystems);
+        BookmarkList& bookmarks = Bookmarks(run);
+        // Alpha, Crème with a note, Echo, and a system the catalogue lost.
+        testsupport::WriteFile(QStringLiteral("bookmarks.csv"),
+                               "id,name,x,y,note\r\n1,Alpha,-200,200,\r\n"
+                               "3,Cr\xC3\xA8me,-200,-200,ore\r\n5,Echo,0,0,\r\n"
+                               "99,Gone,1,1,\r\n");
+        bookmarks.Load();
+        const qsizetype reports = run.Reports().texts.size();
+        OpenBookmarks();
+        QCOMPARE(Lines().last(), QStringLiteral("Gone (1 , 1) (not in the catalogue)"));
+        auto* button = testsupport::Control<QPushButton>(BookmarkForm, QStringLiteral("AddToRouteButton"));
+        auto* status = testsupport::Control<QLabel>(BookmarkForm, QStringLiteral("BookmarkStatus"));
+        const auto stops = [] {
+            QStringList names;
+            for (const RouteStop& stop : RouteForm->CurrentRoute().Stops())
+                names << QString::fromLatin1(stop.name);
+            return names;
+        };
+
+        // Echo clicked first, then Alpha with Ctrl: the route takes list order.
+        ClickBookmarkLine(2);
+        ClickBookmarkLine(0, Qt::ControlModifier);
+        QCOMPARE(BookmarkLines()->SelectedRows(), (std::vector<int>{0, 2}));
+        // The note shown is the current bookmark's.
+        QCOMPARE(BookmarkNote()->toPlainText(), QString());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(stops(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Echo")}));
+        QCOMPARE(status->text(), QStringLiteral("2 bookmarks added to the route."));
+
+        // A bookmark whose system is gone is left out, and said to be.
+        ClickBookmarkLine(3, Qt::ControlModifier);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(stops().mid(2), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Echo")}));
+        QCOMPARE(status->text(),
+                 QStringLiteral("2 bookmarks added to the route. Gone is not in the catalogue "
+                                "and cannot be added."));
+        // Alone, it cannot be added at all.
+        ClickBookmarkLine(3);
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(status->text(), QString());
+
+        // Delete takes every selected bookmark, asking once for the note.
+        ClickBookmarkLine(1);
+        QTest::keyClick(BookmarkLines(), Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(BookmarkLines()->SelectedRows(), (std::vector<int>{1, 2}));
+        QTest::keyClick(BookmarkLines(), Qt::Key_Delete);
+        QCOMPARE(run.Reports().texts.mid(reports),
+                 QStringList{QStringLiteral("Remove the 2 selected bookmarks? 1 of them has a note.")});
+        QCOMPARE(bookmarks.Count(), 2);
+        QCOMPARE(Lines(), (QStringList{QStringLiteral("Alpha (-200 , 200)"),
+                                       QStringLiteral("Gone (1 , 1) (not in the catalogue)")}));
+        const QByteArray file = testsupport::ReadFile(QStringLiteral("bookmarks.csv"));
+        QVERIFY(!file.contains("Echo") && !file.contains("ore") && file.contains("Gone"));
     }
 
     void screenshot()

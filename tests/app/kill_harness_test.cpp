@@ -129,6 +129,7 @@ public:
             std::fflush(stdout);
             std::_Exit(0);
         } else if (role == "bookmarks") {
+            catalogue.Bookmarks().WaitForLoad();
             const BookmarkList& bookmarks = catalogue.Bookmarks();
             std::printf("bookmarks %d note %s\n", bookmarks.Count(),
                         bookmarks.Count() > 0

@@ -98,6 +98,8 @@ TEST(CsvTable, DamagedTextsSayLineAndReason)
         {"a,b\nc,d\"e\n", 2, "a quote inside a field that does not start with one"},
         {"a\n\"x\"y,b\n", 2, "text follows the closing quote of a field"},
         {"a\n\"multi\nline\"\rb\n", 3, "a carriage return without a line feed outside quotes"},
+        {"a\n\"a note of lines\nlong enough\nto be read\nin blocks\n\"x\n", 6,
+         "text follows the closing quote of a field"},
         {"a\nb\nCaf\xE9\n", 3, "the text is not UTF-8"},
         {"a\n\xC0\x80\n", 2, "the text is not UTF-8"},
         {"\xED\xA0\x80", 1, "the text is not UTF-8"},
@@ -127,6 +129,7 @@ TEST(CsvTable, TellsWellFormedUtf8)
         {"\xF4\x90\x80\x80", false, 0},
         {"ab\xE0\x80\x80", false, 2},
         {"ab\x80", false, 2},
+        {"abcdefg\xC3\xA9hij\xFFklmnopq", false, 12},
     };
     for (const auto& c : cases) {
         std::size_t offset = 0;

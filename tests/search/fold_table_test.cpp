@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -74,6 +76,30 @@ TEST(FoldTable, foldsEveryByteAsItsUnicodeLetterReads)
         const auto byte = static_cast<unsigned char>(b);
         EXPECT_EQ(static_cast<int>(foldtext::kFolded[byte]), static_cast<int>(ExpectedFold(byte, codePage)))
             << "byte 0x" << std::hex << b;
+    }
+}
+
+// Every needle cut from a text, and a few it lacks, found where a plain
+// search finds them: at each end of the text and on both sides of the
+// sixteen-byte steps.
+TEST(FoldTable, containsFindsWhatAPlainSearchFinds)
+{
+    const std::string texts[] = {"",
+                                 "a",
+                                 "ab",
+                                 "trade partner\nhome",
+                                 "ore ore ore ore or",
+                                 "x0123456789abcdefghijklmnopqrstuvwxyz0123456789y",
+                                 std::string(40, 'a') + "ab" + std::string(40, 'b')};
+    for (const std::string& text : texts) {
+        std::vector<std::string> needles = {"", "zz", "ba", "aab", "yx", "abc"};
+        for (std::size_t from = 0; from < text.size(); ++from)
+            for (const std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{17}})
+                if (from + length <= text.size())
+                    needles.push_back(text.substr(from, length));
+        for (const std::string& needle : needles)
+            EXPECT_EQ(foldtext::Contains(text, needle), text.find(needle) != std::string::npos)
+                << text << " / " << needle;
     }
 }
 

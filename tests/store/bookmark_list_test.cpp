@@ -7,6 +7,7 @@
 #include "store/Catalogue.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -213,6 +214,41 @@ private Q_SLOTS:
         QCOMPARE(bookmarks.At(2).system, -1);
         QVERIFY(!FileBytes().contains("Alpha"));
         QVERIFY(FileBytes().contains("999,Nowhere,1,2,"));
+    }
+
+    void aReadingBesideTheWindowsIsWaitedForByEveryChange()
+    {
+        const testsupport::TempWorkDir dir;
+        testsupport::WriteFile(QStringLiteral("bookmarks.csv"),
+                               "id,name,x,y,note\r\n1,Alpha,-200,200,kept\r\n");
+        {
+            Catalogue catalogue;
+            LoadSystems(catalogue, kSystems);
+            BookmarkList& bookmarks = catalogue.Bookmarks();
+            bookmarks.LoadLater();
+            QVERIFY(bookmarks.Loading());
+            QCOMPARE(bookmarks.Count(), 0);
+            bookmarks.LoadBeside();
+            // The bookmarked system is found bookmarked, not bookmarked twice.
+            QCOMPARE(bookmarks.Add(IndexOf(catalogue, 1)), 0);
+            QCOMPARE(bookmarks.Add(IndexOf(catalogue, 2)), 1);
+            QVERIFY(!bookmarks.Loading());
+            // The reading's own word, come late, changes nothing.
+            QCoreApplication::processEvents();
+            QCOMPARE(bookmarks.Count(), 2);
+            QCOMPARE(bookmarks.At(0).note, std::string("kept"));
+        }
+        QVERIFY(FileBytes().startsWith("id,name,x,y,note\r\n1,Alpha,-200,200,kept\r\n2,"));
+        // Left to itself, the reading is taken in from the event loop, matched.
+        Catalogue catalogue;
+        LoadSystems(catalogue, kSystems);
+        BookmarkList& bookmarks = catalogue.Bookmarks();
+        QSignalSpy changed(&bookmarks, &BookmarkList::changed);
+        bookmarks.LoadBeside();
+        QVERIFY(changed.wait(5000));
+        QCOMPARE(bookmarks.Count(), 2);
+        QCOMPARE(bookmarks.At(1).system, IndexOf(catalogue, 2));
+        QCOMPARE(bookmarks.OfSystem(IndexOf(catalogue, 1)), 0);
     }
 
     void aNoteIsSavedWithinASecondOfTheLastKeystroke()
