@@ -40,7 +40,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -294,6 +296,17 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // --keep_bookmarks=FILE: the generated bookmarks.csv is copied there, for
+    // bench/startup.sh --bookmarks to start the program with.
+    QString keep;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]).starts_with("--keep_bookmarks=")) {
+            keep =
+                QDir().absoluteFilePath(QString::fromLocal8Bit(argv[i] + std::strlen("--keep_bookmarks=")));
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -323,6 +336,12 @@ int main(int argc, char** argv)
     if (Form1->Systems.GetCount() != kSystems || !written || TheCatalogue().Bookmarks().ReadOnly() ||
         TheCatalogue().Bookmarks().Count() != kBookmarks) {
         std::fprintf(stderr, "the generated galaxy or bookmarks are not as expected\n");
+        return 1;
+    }
+    if (!keep.isEmpty())
+        QFile::remove(keep);
+    if (!keep.isEmpty() && !QFile::copy(QStringLiteral("bookmarks.csv"), keep)) {
+        std::fprintf(stderr, "bookmarks.csv cannot be copied to %s\n", qPrintable(keep));
         return 1;
     }
 

@@ -10,14 +10,17 @@
 # the Find window at 1.0 s and the answer to "a" typed at 1.6 s.
 #
 #   bench/startup.sh [--build DIR] [--program FILE] [--probe FILE] [--runs N]
-#                    [--planets N] [--numbered-planets] [--find] [SYSTEMS...]
+#                    [--planets N] [--numbered-planets] [--find]
+#                    [--bookmarks FILE] [SYSTEMS...]
 #
 # DIR is a configured build folder (default build/plain); kestrane,
 # startup_probe and make_catalogue are brought up to date in it. FILE starts
 # another build of the program (and of the probe) instead, to compare two
 # versions on the same catalogues. --numbered-planets names the planets
 # "Planet <system>-<n>", sharing nothing with their systems' names.
-# SYSTEMS are the catalogue sizes to try (default: 0 100000 1000000), each
+# --bookmarks puts FILE in each folder as its bookmarks.csv (bookmark_bench
+# --keep_bookmarks=FILE writes the 100,000 bookmarks it times, for the galaxy
+# of 1,000,000 systems). SYSTEMS are the catalogue sizes to try (default: 0 100000 1000000), each
 # with N planets (default 0) and the sample's planet pictures. Every size is
 # started N times (default 3); the median of each figure is printed last.
 set -euo pipefail
@@ -37,6 +40,7 @@ while [ $# -gt 0 ]; do
     --probe) probe=$2; shift 2 ;;
     --numbered-planets) naming=--numbered-planets; shift ;;
     --find) find=1; shift ;;
+    --bookmarks) bookmarks=$2; shift 2 ;;
     --inside) inside=1; shift ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) sizes+=("$1"); shift ;;
@@ -50,6 +54,8 @@ probe=${probe:-$build/bench/startup_probe}
 case "$probe" in /*) ;; *) probe="$root/$probe" ;; esac
 naming=${naming:-}
 find=${find:-0}
+bookmarks=${bookmarks:-}
+case "$bookmarks" in /* | '') ;; *) bookmarks="$root/$bookmarks" ;; esac
 
 if [ -z "${inside:-}" ]; then
   cmake --build "$build" --target kestrane startup_probe make_catalogue >/dev/null
@@ -60,7 +66,7 @@ if [ -z "${inside:-}" ]; then
   # during the reset cannot connect.
   exec xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1280x800x24 -nolisten tcp -noreset" \
     "$0" --inside --build "$build" --program "$program" --probe "$probe" --runs "$runs" --planets "$planets" \
-    ${naming:+"$naming"} $([ "$find" = 1 ] && echo --find) "${sizes[@]}"
+    ${naming:+"$naming"} $([ "$find" = 1 ] && echo --find) ${bookmarks:+--bookmarks "$bookmarks"} "${sizes[@]}"
 fi
 
 # A program started before the server accepts connections fails with
@@ -146,6 +152,7 @@ for size in "${sizes[@]}"; do
   mkdir -p "$folder"
   "$build/tools/make_catalogue/make_catalogue" $naming "$folder" "$size" "$planets" >/dev/null
   cp -R "$root/sample/pics" "$root/sample/planetpics.dat" "$folder/"
+  [ -z "$bookmarks" ] || cp "$bookmarks" "$folder/bookmarks.csv"
   # The files just written are flushed first, so that their writing out does
   # not run beside the program being timed.
   sync

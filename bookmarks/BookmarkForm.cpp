@@ -70,7 +70,7 @@ void RemoveAsking(QWidget* parent, BookmarkList& bookmarks, std::span<const int3
 }
 
 // How many bookmarks, in words.
-QString Bookmarks(std::size_t count)
+QString BookmarkCount(std::size_t count)
 {
     return platform::DecimalCaption(static_cast<int32_t>(count)) +
            (count == 1 ? QStringLiteral(" bookmark") : QStringLiteral(" bookmarks"));
@@ -299,12 +299,12 @@ void TBookmarkForm::AddToRouteButtonClick()
     QStringList status;
     if (!systems.empty()) {
         Q_EMIT addToRoute(systems);
-        status << Bookmarks(systems.size()) + QStringLiteral(" added to the route.");
+        status << BookmarkCount(systems.size()) + QStringLiteral(" added to the route.");
     }
     if (gone.size() == 1)
         status << gone.front() + QStringLiteral(" is not in the catalogue and cannot be added.");
     else if (!gone.empty())
-        status << Bookmarks(static_cast<std::size_t>(gone.size())) +
+        status << BookmarkCount(static_cast<std::size_t>(gone.size())) +
                       QStringLiteral(" are not in the catalogue and cannot be added.");
     platform::SetCaption(ui_->BookmarkStatus, status.join(QLatin1Char(' ')));
 }

@@ -54,11 +54,12 @@ if [ "${KESTRANE_ASAN:-1}" != "0" ]; then
 fi
 
 # The tests that start threads: the start-up reading and two-thread sort, the
-# map built beside the list's layout, the planets and the Find index read
-# beside the event loop, the web update, and the sound thread. Of the
-# catalogue's tests only those that run threads: the rest, single-threaded,
-# ran in both builds above.
-threaded=(common_test search_test galaxy_map_test catalogue_update_test startup_test find_window_test update_test)
+# map built beside the list's layout, the planets, the Find index and the
+# bookmarks read beside the event loop, the web update, and the sound thread.
+# Of the catalogue's tests only those that run threads: the rest,
+# single-threaded, ran in both builds above.
+threaded=(common_test search_test galaxy_map_test catalogue_update_test startup_test find_window_test update_test
+  bookmark_list_test)
 threaded_catalogue='SharedLoad.*:SortByName.*'
 if [ "${KESTRANE_TSAN:-1}" != "0" ]; then
   stage "thread sanitizer build"
