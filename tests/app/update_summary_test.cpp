@@ -118,8 +118,13 @@ void Update()
 // Ctrl+Shift+U in the main window.
 void PressLastUpdateKey()
 {
-    // The offscreen platform leaves a hidden window active.
+    // The offscreen platform leaves a hidden window active, and only the
+    // application's own call (deprecated since Qt 6.5, with no replacement
+    // that works there) makes the main window active again.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
     QApplication::setActiveWindow(Form1);
+    QT_WARNING_POP
     Form1->activateWindow();
     if (!QTest::qWaitForWindowActive(Form1))
         qWarning("the main window was not activated");
