@@ -375,7 +375,13 @@ private Q_SLOTS:
             near.push_back(
                 {int64_t{systems.GetX(i)} * systems.GetX(i) + int64_t{systems.GetY(i)} * systems.GetY(i), i});
         std::sort(near.begin(), near.end());
-        const int32_t centre = near.front().second;
+        // The first once sorted (a loop rather than front(), which a newer
+        // compiler takes for a possible null dereference).
+        int32_t centre = 0;
+        for (const auto& [distance, i] : near) {
+            centre = i;
+            break;
+        }
         for (auto& [distance, i] : near) {
             const int64_t dx = systems.GetX(i) - systems.GetX(centre);
             const int64_t dy = systems.GetY(i) - systems.GetY(centre);
