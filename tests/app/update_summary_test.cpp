@@ -115,6 +115,15 @@ void Update()
     QTest::mouseClick(UpdateButton(), Qt::LeftButton);
 }
 
+// A systems file of 300 systems, S1 to S300.
+QByteArray ThreeHundredSystems()
+{
+    QByteArray many = "|";
+    for (int id = 1; id <= 300; ++id)
+        many += QByteArray::number(id) + "|0|0|S" + QByteArray::number(id) + "||";
+    return many;
+}
+
 // Ctrl+Shift+U in the main window.
 void PressLastUpdateKey()
 {
@@ -232,9 +241,7 @@ private Q_SLOTS:
     void aMuchSmallerCatalogueIsReplacedOnlyWhenThePlayerSaysSo()
     {
         Server server;
-        QByteArray many = "|";
-        for (int id = 1; id <= 300; ++id)
-            many += QByteArray::number(id) + "|0|0|S" + QByteArray::number(id) + "||";
+        const QByteArray many = ThreeHundredSystems();
         KestraneRun run(many, kLocalPlanets, Config(server.server.Base()));
         const qsizetype reportsBefore = run.Reports().texts.size();
         Update(); // the test's answerer takes the default button, No
@@ -253,9 +260,7 @@ private Q_SLOTS:
     void aMuchSmallerCatalogueReplacesTheOneInUseWhenThePlayerSaysYes()
     {
         Server server;
-        QByteArray many = "|";
-        for (int id = 1; id <= 300; ++id)
-            many += QByteArray::number(id) + "|0|0|S" + QByteArray::number(id) + "||";
+        const QByteArray many = ThreeHundredSystems();
         KestraneRun run(many, kLocalPlanets, Config(server.server.Base()));
         const qsizetype reportsBefore = run.Reports().texts.size();
         run.AnswerNextBox(QMessageBox::Yes);
