@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -188,8 +189,6 @@ void TRoutePlanner::AddSystem(int32_t index)
 
 void TRoutePlanner::AddSystems(std::span<const int32_t> indexes)
 {
-    if (OrderingRunning())
-        return;
     std::vector<RouteStop> stops;
     stops.reserve(indexes.size());
     for (const int32_t index : indexes)
@@ -197,6 +196,12 @@ void TRoutePlanner::AddSystems(std::span<const int32_t> indexes)
             stops.push_back(StopOf(systems_, index));
     if (stops.empty())
         return;
+    // Stops sent from Find, the bookmarks or the map while Best Order runs
+    // join the route behind the ordered stops once it ends.
+    if (OrderingRunning()) {
+        waitingStops_.insert(waitingStops_.end(), stops.begin(), stops.end());
+        return;
+    }
     route_.Add(stops);
     Changed(route_.Count() - 1);
 }
@@ -306,6 +311,8 @@ void TRoutePlanner::TakeTravelOptions()
 void TRoutePlanner::CatalogueAboutToReload()
 {
     route_.ForgetCatalogue();
+    for (RouteStop& stop : waitingStops_)
+        stop.index = -1;
     ShowRoute(SelectedStop());
 }
 
@@ -418,6 +425,15 @@ void TRoutePlanner::FinishOrdering(std::vector<int32_t> order)
         route_.Reorder(order);
         if (route_.Stops() != was && before == route_.Count())
             Changed(0);
+    }
+    if (!waitingStops_.empty()) {
+        const std::vector<RouteStop> stops = std::move(waitingStops_);
+        waitingStops_.clear();
+        route_.Add(stops);
+        // The catalogue was read again while they waited.
+        if (std::any_of(stops.begin(), stops.end(), [](const RouteStop& stop) { return stop.index < 0; }))
+            route_.Match(systems_);
+        Changed(route_.Count() - 1);
     }
     Q_EMIT orderingFinished();
 }

@@ -109,4 +109,6 @@ private:
     std::jthread worker_;
     QElapsedTimer orderingFor_;
     QTimer progressTimer_;
+    // Stops added while Best Order runs, in the order they came.
+    std::vector<RouteStop> waitingStops_;
 };

@@ -233,7 +233,14 @@ private Q_SLOTS:
             AddFromList(row);
         QSignalSpy finished(RouteForm, &TRoutePlanner::orderingFinished);
         Click(RouteForm, "BestOrderButton");
+        // Korvan, sent by Find's or the bookmarks' "Add to Route" before the
+        // ordering is in, joins behind the ordered stops.
+        QVERIFY(RouteForm->OrderingRunning());
+        RouteForm->AddSystem(4);
         QVERIFY(finished.wait(10000));
+        QCOMPARE(RouteStops()->count(), 5);
+        QVERIFY(StopLines()[4].startsWith(QStringLiteral("5. Korvan (0 , 0)")));
+        QTest::keyClick(RouteStops(), Qt::Key_Z, Qt::ControlModifier);
         // Alpha first, then round the square: 400 units a side.
         QCOMPARE(RouteTotal(), QStringLiteral("4 stops   1200.0 units   72 d 00:00:00"));
         QVERIFY(StopLines()[1].startsWith(QStringLiteral("2. Alphard")) ||
