@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -42,6 +44,74 @@ void PaintPixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1, QImage& canvas,
         auto* line = reinterpret_cast<QRgb*>(canvas.scanLine(r));
         for (int32_t c = c0; c < c1; ++c)
             line[c] = rgb;
+    }
+}
+
+namespace {
+
+// The steps i of a segment, 0 <= i <= run, whose minor coordinate
+// start + sign * floor((2 * i * rise + run) / (2 * run)) lies in [0, size):
+// [first, last], empty when first > last.
+std::pair<int64_t, int64_t> StepsWithin(int64_t start, int64_t sign, int64_t rise, int64_t run, int64_t size)
+{
+    // The minor step q of step i must lie in [low, high].
+    const int64_t low = sign > 0 ? -start : start - (size - 1);
+    const int64_t high = sign > 0 ? size - 1 - start : start;
+    if (rise == 0)
+        return low <= 0 && 0 <= high ? std::pair<int64_t, int64_t>{0, run}
+                                     : std::pair<int64_t, int64_t>{1, 0};
+    // q >= low  <=>  2 i rise >= 2 run low - run;  q <= high  <=>  2 i rise < 2 run (high + 1) - run.
+    const auto ceilDiv = [](int64_t n, int64_t d) { return n >= 0 ? (n + d - 1) / d : -((-n) / d); };
+    const int64_t first = std::max<int64_t>(0, ceilDiv(2 * run * low - run, 2 * rise));
+    const int64_t last = std::min<int64_t>(run, ceilDiv(2 * run * (high + 1) - run, 2 * rise) - 1);
+    return {first, last};
+}
+
+} // namespace
+
+void PaintSegment(QPoint a, QPoint b, QImage& canvas, QRgb rgb)
+{
+    const int64_t dx = int64_t{b.x()} - a.x();
+    const int64_t dy = int64_t{b.y()} - a.y();
+    const bool steep = std::abs(dy) > std::abs(dx);
+    // Walk the major axis one pixel a step; the minor one follows the
+    // rounded line.
+    const int64_t run = steep ? std::abs(dy) : std::abs(dx);
+    const int64_t rise = steep ? std::abs(dx) : std::abs(dy);
+    const int64_t majorStart = steep ? a.y() : a.x();
+    const int64_t minorStart = steep ? a.x() : a.y();
+    const int64_t majorSign = (steep ? dy : dx) < 0 ? -1 : 1;
+    const int64_t minorSign = (steep ? dx : dy) < 0 ? -1 : 1;
+    const int64_t majorSize = steep ? canvas.height() : canvas.width();
+    const int64_t minorSize = steep ? canvas.width() : canvas.height();
+    if (run == 0) {
+        if (canvas.rect().contains(a))
+            reinterpret_cast<QRgb*>(canvas.scanLine(a.y()))[a.x()] = rgb;
+        return;
+    }
+    // The steps on the canvas along the major axis, then along the minor.
+    const auto [majorFirst, majorLast] = StepsWithin(majorStart, majorSign, run, run, majorSize);
+    const auto [minorFirst, minorLast] = StepsWithin(minorStart, minorSign, rise, run, minorSize);
+    const int64_t first = std::max(majorFirst, minorFirst);
+    const int64_t last = std::min(majorLast, minorLast);
+    if (first > last)
+        return;
+    int64_t numerator = 2 * first * rise + run;
+    int64_t q = numerator / (2 * run);
+    int64_t rest = numerator % (2 * run);
+    uchar* const bits = canvas.bits();
+    const int64_t stride = canvas.bytesPerLine();
+    for (int64_t i = first; i <= last; ++i) {
+        const int64_t major = majorStart + majorSign * i;
+        const int64_t minor = minorStart + minorSign * q;
+        const int64_t x = steep ? minor : major;
+        const int64_t y = steep ? major : minor;
+        reinterpret_cast<QRgb*>(bits + y * stride)[x] = rgb;
+        rest += 2 * rise;
+        if (rest >= 2 * run) {
+            rest -= 2 * run;
+            ++q;
+        }
     }
 }
 

@@ -24,6 +24,10 @@ inline constexpr int32_t kHighlightColour = 4444444;
 // Sets every pixel (c, r) with x0 <= c < x1 and y0 <= r < y1 of the canvas to
 // the colour; pixels outside the canvas are left alone.
 void PaintPixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1, QImage& canvas, int32_t colour);
+// Sets the pixels of the one-pixel line from a to b, both ends included, to
+// rgb, as Bresenham steps along it; only the part on the canvas is walked, so
+// a segment that runs far off the canvas costs no more than its visible part.
+void PaintSegment(QPoint a, QPoint b, QImage& canvas, QRgb rgb);
 // The 2r x 2r square whose bottom-right inner corner is (cx, cy).
 void PaintDot(int32_t cx, int32_t cy, int32_t r, QImage& canvas, int32_t colour);
 // A highlighted system's dot: the green square around the red dot whose

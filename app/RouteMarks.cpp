@@ -4,7 +4,6 @@
 
 #include <QFont>
 #include <QPainter>
-#include <QPen>
 
 #include <string>
 
@@ -20,34 +19,37 @@ QImage HighlightPicture()
 
 } // namespace
 
-void PaintRoute(QPainter& painter, std::span<const RoutePlace> places, bool roundTrip, const GalaxyMap& map)
+void PaintRoute(QImage& layer, std::span<const RoutePlace> places, bool roundTrip, const GalaxyMap& map)
 {
     if (places.empty())
         return;
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setPen(QPen(QColor::fromRgb(kRouteColour), 1));
-    // A dot's centre is the corner ScreenPoint gives.
+    // A dot's centre is the corner ScreenPoint gives. Qt's line stroker
+    // takes milliseconds over a thousand legs across the map; stepping the
+    // pixels here takes a fraction of one.
     std::vector<QPoint> points;
     points.reserve(places.size() + 1);
     for (const RoutePlace place : places)
         points.push_back(map.ScreenPoint(place.x, place.y));
     if (roundTrip && places.size() > 1)
         points.push_back(points.front());
-    painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+    for (std::size_t i = 1; i < points.size(); ++i)
+        PaintSegment(points[i - 1], points[i], layer, kRouteColour);
 
     if (map.Zoom() < kRouteNumbersZoom)
         return;
+    QPainter painter(&layer);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setPen(QColor::fromRgb(kRouteColour));
     QFont font = painter.font();
     font.setPixelSize(11);
     font.setStyleStrategy(QFont::NoAntialias);
     painter.setFont(font);
-    const QRect view(0, 0, painter.device()->width(), painter.device()->height());
+    const QRect view = layer.rect().adjusted(-40, -20, 20, 20);
     for (std::size_t i = 0; i < places.size(); ++i) {
         const QPoint at = points[i];
-        if (!view.adjusted(-40, -20, 20, 20).contains(at))
-            continue;
-        painter.drawText(at + QPoint(4, -3), QString::fromLatin1(DecimalText(static_cast<int32_t>(i + 1))));
+        if (view.contains(at))
+            painter.drawText(at + QPoint(4, -3),
+                             QString::fromLatin1(DecimalText(static_cast<int32_t>(i + 1))));
     }
 }
 
@@ -75,8 +77,12 @@ void RouteMarks::SetRoute(std::span<const RoutePlace> places, bool roundTrip)
 
 void RouteMarks::paintEvent(QPaintEvent*)
 {
+    if (layer_.size() != size())
+        layer_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    layer_.fill(Qt::transparent);
+    PaintRoute(layer_, places_, roundTrip_, map_);
     QPainter painter(this);
-    PaintRoute(painter, places_, roundTrip_, map_);
+    painter.drawImage(0, 0, layer_);
     const int32_t highlighted = map_.Highlighted();
     if (highlighted >= 0 && highlighted < map_.SystemCount()) {
         // The selected system stays visible above the route, as the map

@@ -144,6 +144,55 @@ TEST(GalaxyMap, AnEmptyMapHitsNothing)
     EXPECT_EQ(Pixel(picture, 250, 250), kBlack);
 }
 
+// The pixels of the line from a to b, one a step along the longer axis, the
+// other coordinate rounded half up, each worked out on its own.
+std::vector<QPoint> LinePixels(QPoint a, QPoint b)
+{
+    const int64_t dx = b.x() - a.x();
+    const int64_t dy = b.y() - a.y();
+    const int64_t run = std::max(std::abs(dx), std::abs(dy));
+    std::vector<QPoint> pixels;
+    for (int64_t i = 0; i <= run; ++i) {
+        const auto along = [&](int64_t d) {
+            const int64_t q = run == 0 ? 0 : (2 * i * std::abs(d) + run) / (2 * run);
+            return static_cast<int>(d < 0 ? -q : q);
+        };
+        pixels.emplace_back(a.x() + along(dx), a.y() + along(dy));
+    }
+    return pixels;
+}
+
+TEST(GalaxyMap, ASegmentPaintsTheLinesPixelsThatAreOnTheCanvasAndNoOthers)
+{
+    struct Case
+    {
+        QPoint a;
+        QPoint b;
+    };
+    const Case cases[] = {
+        {{10, 10}, {10, 10}},        // a point
+        {{0, 0}, {99, 99}},          // corner to corner
+        {{99, 0}, {0, 99}},          // the other diagonal
+        {{5, 90}, {95, 12}},         // shallow, rising
+        {{50, -40}, {53, 140}},      // steep, through from top to bottom
+        {{120, 50}, {-30, 51}},      // in from the right, out at the left
+        {{-20000, 37}, {20000, 61}}, // a leg of a far zoomed view
+        {{60, 250}, {-180, -300}},   // in and out through the left side
+        {{-300, -300}, {-10, -5}},   // wholly off the canvas
+        {{100, 0}, {100, 99}},       // one column right of it
+    };
+    for (const Case& c : cases) {
+        QImage canvas(100, 100, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(0);
+        QImage expected = canvas;
+        PaintSegment(c.a, c.b, canvas, 0xFFFFFF00);
+        for (const QPoint p : LinePixels(c.a, c.b))
+            if (expected.rect().contains(p))
+                expected.setPixel(p, 0xFFFFFF00);
+        EXPECT_EQ(canvas, expected) << c.a.x() << "," << c.a.y() << " to " << c.b.x() << "," << c.b.y();
+    }
+}
+
 TEST(GalaxyMap, TheHighlightMovesAndItsOldRingTurnsBlack)
 {
     // b sits beside a, so that a's rings cut into b's dot.
