@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "common/FolderLock.h"
+#include "common/MemoryRelease.h"
 #include "bookmarks/BookmarkForm.h"
 #include "find/FindForm.h"
 #include "platform/Application.h"
@@ -96,6 +97,7 @@ void CreateKestraneWindows(platform::Application& application, Catalogue& catalo
 
 int RunKestrane(int argc, char** argv)
 {
+    ReturnLargeBlocksWhenFreed();
     // One program a working folder, taken before anything in it is read. A
     // folder where no lock can be made (read-only, say) is used without one.
     auto lock = std::make_unique<FolderLock>("kestrane.lock");
