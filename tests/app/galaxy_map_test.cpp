@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -181,7 +182,15 @@ TEST(GalaxyMap, ASegmentPaintsTheLinesPixelsThatAreOnTheCanvasAndNoOthers)
         {{-300, -300}, {-10, -5}},   // wholly off the canvas
         {{100, 0}, {100, 99}},       // one column right of it
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // And legs of every slope, from near and far.
+    std::mt19937 random(11);
+    for (const int reach : {150, 3000}) {
+        std::uniform_int_distribution<int> any(-reach, reach);
+        for (int k = 0; k < 100; ++k)
+            all.push_back({{any(random), any(random)}, {any(random), any(random)}});
+    }
+    for (const Case& c : all) {
         QImage canvas(100, 100, QImage::Format_ARGB32_Premultiplied);
         canvas.fill(0);
         QImage expected = canvas;
