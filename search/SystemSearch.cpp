@@ -1001,28 +1001,66 @@ void SystemSearch::MatchStems()
     };
     ScanPlanetText(stems_, planet);
     MatchHeads(stems_, planet);
+    // Running from the stem's end into a planet's own bytes: the systems of
+    // the groups so found whose stems end with the text's first bytes.
     if (stemSplits_.empty())
         return;
-    const char* stem = stems_.data();
-    for (std::size_t i = 0; i < best_.size(); ++i) {
-        const std::size_t length = std::strlen(stem);
-        if (length > 0 && best[i] == kNoMatch) {
-            const uint32_t group = groupOf_[i];
-            if ((groupMatch_[group] & kByStemEnd) != 0 &&
-                StemEndsWithSplit(group, std::string_view(stem, length)))
-                best[i] = static_cast<uint8_t>(MatchRank::PlanetName);
+    // Neighbours often share a group: its lengths are looked up once a run.
+    uint32_t lengthsOf = 0;
+    auto lengths = std::make_pair(stemSplits_.cend(), stemSplits_.cend());
+    ForEachStem([&](std::size_t system, std::string_view stem) {
+        if (stem.empty() || best[system] != kNoMatch)
+            return;
+        const uint32_t group = groupOf_[system];
+        if ((groupMatch_[group] & kByStemEnd) == 0)
+            return;
+        if (group != lengthsOf) {
+            lengthsOf = group;
+            lengths = std::equal_range(stemSplits_.cbegin(), stemSplits_.cend(), std::make_pair(group, 0u),
+                                       [](const auto& a, const auto& b) { return a.first < b.first; });
         }
-        stem += length + 1;
+        for (auto it = lengths.first; it != lengths.second; ++it)
+            if (StemEndsWith(stem, it->second)) {
+                best[system] = static_cast<uint8_t>(MatchRank::PlanetName);
+                return;
+            }
+    });
+}
+
+// Calls visit(system, stem) for each system's entry in the stems block, its
+// mark and bytes (empty for none), in list order.
+template <typename Visit> void SystemSearch::ForEachStem(Visit&& visit) const
+{
+    const char* const block = stems_.data();
+    const std::size_t size = stems_.size() - kPadding;
+    std::size_t system = 0;
+    std::size_t from = 0;
+    const auto end = [&](std::size_t pos) {
+        visit(system++, std::string_view(block + from, pos - from));
+        from = pos + 1;
+    };
+    std::size_t base = 0;
+#if KESTRANE_SEARCH_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; base + 16 <= size; base += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + base));
+        for (auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))); mask != 0;
+             mask &= mask - 1)
+            end(base + static_cast<std::size_t>(std::countr_zero(mask)));
     }
+#endif
+    for (; base < size; ++base)
+        if (block[base] == '\0')
+            end(base);
 }
 
 bool SystemSearch::StemEndsWith(std::string_view stem, std::size_t length) const
 {
-    // The stem's own bytes, after its mark, and then its head.
+    // The stem's own bytes after its mark, from the last, and then its head.
     const std::string_view own = stem.substr(1);
     const std::size_t inOwn = std::min(length, own.size());
-    for (std::size_t k = 0; k < inOwn; ++k)
-        if (foldtext::Fold(own[own.size() - inOwn + k]) != needle_[length - inOwn + k])
+    for (std::size_t k = 1; k <= inOwn; ++k)
+        if (foldtext::Fold(own[own.size() - k]) != needle_[length - k])
             return false;
     const std::size_t inHead = length - inOwn;
     if (inHead == 0)
@@ -1031,16 +1069,6 @@ bool SystemSearch::StemEndsWith(std::string_view stem, std::size_t length) const
         return false;
     const std::string& head = foldedHeads_[static_cast<std::size_t>(stem.front() - kFirstHead)];
     return head.size() >= inHead && head.compare(head.size() - inHead, inHead, needle_, 0, inHead) == 0;
-}
-
-bool SystemSearch::StemEndsWithSplit(uint32_t group, std::string_view stem) const
-{
-    auto it =
-        std::lower_bound(stemSplits_.begin(), stemSplits_.end(), std::pair<uint32_t, uint32_t>{group, 0});
-    for (; it != stemSplits_.end() && it->first == group; ++it)
-        if (StemEndsWith(stem, it->second))
-            return true;
-    return false;
 }
 
 void SystemSearch::CollectResults()

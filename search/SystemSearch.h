@@ -107,11 +107,11 @@ private:
     template <typename Hit> static void ScanMarks(const std::vector<char>& text, char mark, Hit&& hit);
     template <typename Hit> void MatchHeads(const std::vector<char>& block, Hit&& hit) const;
     template <typename Hit> auto InGroups(Hit&& hit) const;
+    template <typename Visit> void ForEachStem(Visit&& visit) const;
     static bool OwnStartsWith(const std::vector<char>& block, std::size_t at, std::string_view text);
     bool NameEndsWith(int32_t system, std::size_t length) const;
     bool NameEndsWithSplit(uint32_t group, int32_t system) const;
     bool StemEndsWith(std::string_view stem, std::size_t length) const;
-    bool StemEndsWithSplit(uint32_t group, std::string_view stem) const;
     uint32_t CellOf(int32_t system) const;
     std::string_view FoldedName(int32_t system) const;
     std::string_view StemOf(int32_t system) const;
