@@ -142,8 +142,8 @@ private:
     // systems whose planets go on alike. One entry a system, in list order:
     // a mark (nothing or a head comes before) and the stem's bytes as the
     // catalogue spells them, then a zero byte; a zero byte alone for none.
-    // System i's entry is found from stemStarts_[i / 16]. Empty when no
-    // system has a stem.
+    // System 16k's entry starts at stemStarts_[k], and the next fifteen
+    // follow it. Empty when no system has a stem.
     std::vector<char> stems_;
     std::vector<uint32_t> stemStarts_;
 
