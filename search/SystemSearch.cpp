@@ -45,20 +45,25 @@ inline std::size_t MaskBits(uint32_t mask)
 {
     return std::size_t{kByteBits[mask & 0xFF]} + kByteBits[(mask >> 8) & 0xFF];
 }
-// The marks of the planets' entries (see SystemSearch::groupText_): bytes a
-// name rarely holds, and never where a mark stands, after a zero byte.
+// The marks of the planets' entries (see SystemSearch::groupText_) and of
+// the stems (SystemSearch::stems_): bytes a name rarely holds, and never
+// where a mark stands, after a zero byte.
 constexpr char kOwnName = 1;
 constexpr char kAfterName = 2;
-constexpr char kFirstHead = 3;
-constexpr std::size_t kMostHeads = 29;
+constexpr char kAfterStem = 3;
+constexpr char kFirstHead = 4;
+constexpr std::size_t kMostHeads = 28;
+// Where every this many systems' stems start is kept.
+constexpr std::size_t kStemStride = 16;
 // A beginning shared by fewer planets is not worth a head.
 constexpr uint32_t kHeadUses = 2;
-// What a text makes of a group of planets.
+// What a text makes of a group of planets: none, or any of these.
 enum GroupMatch : uint8_t
 {
-    kNever,     // none of them holds it
-    kAlways,    // one holds it, whatever the system's name
-    kByNameEnd, // one holds it with the end of the system's name
+    kNever = 0,
+    kAlways = 1,    // one holds it, whatever the system's name and stem
+    kByNameEnd = 2, // one holds it with the end of the system's name
+    kByStemEnd = 4, // one holds it with the end of the system's stem
 };
 // A galaxy place as one number, ten bits an axis, for the set of places seen.
 constexpr int32_t kReach = 500;
@@ -252,11 +257,48 @@ std::vector<std::string> ChooseHeads(const CSystem_List& systems, const CPlanet_
     return heads;
 }
 
-// What the planets [from, to) add to the name of their system or to a head,
-// into key: for each a mark, its bytes, a zero byte (see
+// The mark of the head that text starts with and the head's length, or
+// kOwnName and 0 when it starts with none of the heads.
+std::pair<char, std::size_t> HeadMark(std::string_view text, const std::vector<std::string>& heads)
+{
+    const std::string_view head = HeadOf(text);
+    const auto known = head.empty() ? heads.end() : std::find(heads.begin(), heads.end(), head);
+    if (known == heads.end())
+        return {kOwnName, 0};
+    return {static_cast<char>(kFirstHead + (known - heads.begin())), head.size()};
+}
+
+// The beginning that the planets [from, to) not named after their system
+// share, as the catalogue spells it: the whole name of a lone one; empty
+// when they share none.
+std::string_view SharedStem(const char* system, const CPlanet_List& planets, const int32_t* from,
+                            const int32_t* to)
+{
+    std::string_view stem;
+    bool first = true;
+    for (const int32_t* p = from; p != to; ++p) {
+        const char* const name = planets.GetName(*p);
+        const std::string_view planet(name != nullptr ? name : "");
+        if (StartsWithName(planet, system))
+            continue;
+        if (first) {
+            stem = planet;
+            first = false;
+            continue;
+        }
+        std::size_t shared = 0;
+        while (shared < stem.size() && shared < planet.size() && stem[shared] == planet[shared])
+            ++shared;
+        stem = stem.substr(0, shared);
+    }
+    return stem;
+}
+
+// What the planets [from, to) add to the name of their system, to their
+// stem or to a head, into key: for each a mark, its bytes, a zero byte (see
 // SystemSearch::groupText_).
-void GroupKey(const char* system, const CPlanet_List& planets, const int32_t* from, const int32_t* to,
-              const std::vector<std::string>& heads, std::string& key)
+void GroupKey(const char* system, std::string_view stem, const CPlanet_List& planets, const int32_t* from,
+              const int32_t* to, const std::vector<std::string>& heads, std::string& key)
 {
     const std::size_t systemLength = NameLength(system);
     key.clear();
@@ -266,16 +308,13 @@ void GroupKey(const char* system, const CPlanet_List& planets, const int32_t* fr
         if (StartsWithName(planet, system)) {
             key += kAfterName;
             key.append(planet.substr(systemLength));
+        } else if (!stem.empty()) {
+            key += kAfterStem;
+            key.append(planet.substr(stem.size()));
         } else {
-            const std::string_view head = HeadOf(planet);
-            const auto known = head.empty() ? heads.end() : std::find(heads.begin(), heads.end(), head);
-            if (known != heads.end()) {
-                key += static_cast<char>(kFirstHead + (known - heads.begin()));
-                key.append(planet.substr(head.size()));
-            } else {
-                key += kOwnName;
-                key.append(planet);
-            }
+            const auto [mark, headLength] = HeadMark(planet, heads);
+            key += mark;
+            key.append(planet.substr(headLength));
         }
         key += '\0';
     }
@@ -311,8 +350,11 @@ void SystemSearch::Clear()
     std::vector<uint32_t>().swap(starts_);
     std::vector<uint32_t>().swap(groupOf_);
     std::vector<uint32_t>().swap(groupStarts_);
-    std::vector<uint32_t>().swap(cells_);
     std::vector<std::string>().swap(heads_);
+    std::vector<std::string>().swap(foldedHeads_);
+    std::vector<char>().swap(stems_);
+    std::vector<uint32_t>().swap(stemStarts_);
+    std::vector<std::pair<uint32_t, uint32_t>>().swap(stemSplits_);
     anyAfterName_ = false;
     std::vector<uint8_t>().swap(best_);
     std::vector<uint8_t>().swap(groupMatch_);
@@ -333,15 +375,19 @@ void SystemSearch::Clear()
 void SystemSearch::Build(const CSystem_List& systems, const CPlanet_List& planets)
 {
     Clear();
+    // The letters' answers below read the places from the list.
+    systems_ = &systems;
     ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>([&] {
         FoldNames(systems);
         GroupPlanets(systems, planets);
-        best_.assign(cells_.size(), kNoMatch);
+        std::string scratch;
+        for (const std::string& head : heads_)
+            foldedHeads_.emplace_back(Folded(head, scratch));
+        best_.assign(static_cast<std::size_t>(systems.GetCount()), kNoMatch);
         groupMatch_.assign(groupStarts_.size(), kNever);
         placeSeen_.assign(kCells / 64, 0);
         AnswerLetters();
     });
-    systems_ = &systems;
 }
 
 void SystemSearch::AnswerLetters()
@@ -351,15 +397,16 @@ void SystemSearch::AnswerLetters()
     std::array<bool, 256> occurs{};
     for (const char c : names_)
         occurs[static_cast<unsigned char>(c)] = true;
-    for (std::size_t k = 1; k < groupText_.size(); ++k)
-        if (groupText_[k - 1] != '\0') // not a mark
-            occurs[static_cast<unsigned char>(foldtext::Fold(groupText_[k]))] = true;
+    for (const std::vector<char>* block : {&groupText_, &stems_})
+        for (std::size_t k = 1; k < block->size(); ++k)
+            if ((*block)[k - 1] != '\0') // not a mark
+                occurs[static_cast<unsigned char>(foldtext::Fold((*block)[k]))] = true;
     for (const std::string& head : heads_)
         for (const char c : head)
             occurs[static_cast<unsigned char>(foldtext::Fold(c))] = true;
     // A letter that finds fewer than this is searched as fast as it is
     // recalled, and not worth its memory.
-    const auto worthKeeping = std::max<int32_t>(1, static_cast<int32_t>(cells_.size() / kKeptLetterShare));
+    const auto worthKeeping = std::max<int32_t>(1, static_cast<int32_t>(best_.size() / kKeptLetterShare));
     letters_.assign(256, LetterAnswer{});
     for (std::size_t letter = 1; letter < 256; ++letter) {
         needle_.assign(1, static_cast<char>(letter));
@@ -436,7 +483,6 @@ void SystemSearch::FoldNames(const CSystem_List& systems)
         total = std::min(kMost, total + NameLength(systems.GetName(i)) + 1);
     names_.assign(total + kPadding, '\0');
     starts_.resize(static_cast<std::size_t>(count) + 1);
-    cells_.resize(static_cast<std::size_t>(count));
     std::size_t at = 0;
     for (int32_t i = 0; i < count; ++i) {
         starts_[static_cast<std::size_t>(i)] = static_cast<uint32_t>(at);
@@ -446,7 +492,6 @@ void SystemSearch::FoldNames(const CSystem_List& systems)
         for (std::size_t k = 0; k < length; ++k)
             out[k] = foldtext::Fold(name[k]);
         at = std::min(total, at + length + 1);
-        cells_[static_cast<std::size_t>(i)] = PlaceCell(systems.GetX(i), systems.GetY(i));
     }
     starts_[static_cast<std::size_t>(count)] = static_cast<uint32_t>(at);
 }
@@ -481,9 +526,13 @@ void SystemSearch::GroupPlanets(const CSystem_List& systems, const CPlanet_List&
             const int32_t* const from = bySystem.planets.data() + bySystem.first[static_cast<std::size_t>(i)];
             const int32_t* const to =
                 bySystem.planets.data() + bySystem.first[static_cast<std::size_t>(i) + 1];
+            const char* const name = systems.GetName(i);
+            const std::string_view stem =
+                from != to ? SharedStem(name, planets, from, to) : std::string_view();
+            AddStem(static_cast<std::size_t>(i), stem);
             if (from == to)
                 continue;
-            GroupKey(systems.GetName(i), planets, from, to, heads_, key);
+            GroupKey(name, stem, planets, from, to, heads_, key);
             key += '\0'; // the empty mark that ends the group
             std::size_t slot = std::hash<std::string_view>{}(key) & (slots - 1);
             while (table[slot] != 0 && groupText(table[slot]) != key)
@@ -501,6 +550,42 @@ void SystemSearch::GroupPlanets(const CSystem_List& systems, const CPlanet_List&
     groupText_.resize(groupText_.size() + kPadding, '\0');
     groupText_.shrink_to_fit();
     groupStarts_.shrink_to_fit();
+    // A catalogue whose planets share no stem keeps none.
+    if (std::all_of(stems_.begin(), stems_.end(), [](char c) { return c == '\0'; })) {
+        std::vector<char>().swap(stems_);
+        std::vector<uint32_t>().swap(stemStarts_);
+    } else {
+        stems_.resize(stems_.size() + kPadding, '\0');
+        stems_.shrink_to_fit();
+        stemStarts_.shrink_to_fit();
+    }
+}
+
+void SystemSearch::AddStem(std::size_t system, std::string_view stem)
+{
+    if (system % kStemStride == 0)
+        stemStarts_.push_back(static_cast<uint32_t>(stems_.size()));
+    if (!stem.empty()) {
+        const auto [mark, headLength] = HeadMark(stem, heads_);
+        stems_.push_back(mark);
+        stems_.insert(stems_.end(), stem.begin() + static_cast<std::ptrdiff_t>(headLength), stem.end());
+    }
+    stems_.push_back('\0');
+}
+
+std::string_view SystemSearch::StemOf(int32_t system) const
+{
+    const char* at = stems_.data() + stemStarts_[static_cast<std::size_t>(system) / kStemStride];
+    for (std::size_t k = static_cast<std::size_t>(system) % kStemStride; k > 0; --k)
+        at += std::strlen(at) + 1;
+    return at;
+}
+
+// A system's place is read from the list, not kept: it is needed only for
+// the results.
+uint32_t SystemSearch::CellOf(int32_t system) const
+{
+    return PlaceCell(systems_->GetX(system), systems_->GetY(system));
 }
 
 std::string_view SystemSearch::FoldedName(int32_t system) const
@@ -557,7 +642,7 @@ void SystemSearch::RecallLetter(const LetterAnswer& answer)
     std::fill(placeSeen_.begin(), placeSeen_.end(), 0);
     uint64_t* const seen = placeSeen_.data();
     for (int32_t k = 0; k < matchCount_; ++k) {
-        const uint32_t cell = cells_[static_cast<std::size_t>(Recalled(k))];
+        const uint32_t cell = CellOf(Recalled(k));
         seen[cell / 64] |= uint64_t{1} << (cell % 64);
     }
     PlacesFromSeen(seen, static_cast<std::size_t>(matchCount_));
@@ -716,42 +801,42 @@ struct FoldedByteFilter
 
 } // namespace
 
-bool SystemSearch::OwnStartsWith(std::size_t at, std::string_view text) const
+bool SystemSearch::OwnStartsWith(const std::vector<char>& block, std::size_t at, std::string_view text)
 {
     // The text holds no zero byte, so the end of the entry ends a match.
     for (std::size_t k = 0; k < text.size(); ++k)
-        if (foldtext::Fold(groupText_[at + k]) != text[k])
+        if (foldtext::Fold(block[at + k]) != text[k])
             return false;
     return true;
 }
 
-// Calls hit(position, group) for each place in the planets block where an
-// entry's own bytes hold the text, in block order.
-template <typename Hit> void SystemSearch::ScanPlanetText(Hit&& hit) const
+// Calls hit(position, zeros) for each place in block (the planets or the
+// stems) where an entry's own bytes hold the text, in block order; zeros is
+// the number of zero bytes before it, the system of a stem.
+template <typename Hit> void SystemSearch::ScanPlanetText(const std::vector<char>& text, Hit&& hit) const
 {
-    const char* const block = groupText_.data();
-    const std::size_t size = groupText_.size() - kPadding;
+    const char* const block = text.data();
+    const std::size_t size = text.size() - kPadding;
     const std::size_t m = needle_.size();
-    uint32_t group = 0;
-    const auto visit = [&](std::size_t pos) {
+    const auto visit = [&](std::size_t pos, std::size_t zeros) {
         // A mark stands after a zero byte; the text never runs into one.
-        if (pos == 0 || block[pos - 1] == '\0' || pos + m > size || !OwnStartsWith(pos, needle_))
+        if (pos == 0 || block[pos - 1] == '\0' || pos + m > size || !OwnStartsWith(text, pos, needle_))
             return;
-        while (group + 1 < groupStarts_.size() && groupStarts_[group + 1] <= pos)
-            ++group;
-        hit(pos, group);
+        hit(pos, zeros);
     };
     const FoldedByteFilter first(needle_.front());
     const FoldedByteFilter last(needle_.back());
     std::size_t base = 0;
+    std::size_t zeros = 0;
 #if KESTRANE_SEARCH_SSE2
     const __m128i firstSame = _mm_set1_epi8(first.same);
     const __m128i firstUpper = _mm_set1_epi8(first.upper);
     const __m128i lastSame = _mm_set1_epi8(last.same);
     const __m128i lastUpper = _mm_set1_epi8(last.upper);
+    const __m128i zero = _mm_setzero_si128();
     const int firstHigh = first.fromHigh ? 0xFFFF : 0;
     const int lastHigh = last.fromHigh ? 0xFFFF : 0;
-    for (; base < size && base + m - 1 + 16 <= groupText_.size(); base += 16) {
+    for (; base < size && base + m - 1 + 16 <= text.size(); base += 16) {
         const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + base));
         const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + base + m - 1));
         const int firstMask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(atFirst, firstSame),
@@ -760,68 +845,64 @@ template <typename Hit> void SystemSearch::ScanPlanetText(Hit&& hit) const
         const int lastMask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(atLast, lastSame),
                                                             _mm_cmpeq_epi8(atLast, lastUpper))) |
                              (_mm_movemask_epi8(atLast) & lastHigh);
-        for (auto mask = static_cast<uint32_t>(firstMask & lastMask); mask != 0; mask &= mask - 1)
-            visit(base + static_cast<std::size_t>(std::countr_zero(mask)));
+        const auto ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(atFirst, zero)));
+        for (auto mask = static_cast<uint32_t>(firstMask & lastMask); mask != 0; mask &= mask - 1) {
+            const int bit = std::countr_zero(mask);
+            visit(base + static_cast<std::size_t>(bit), zeros + MaskBits(ends & ((1u << bit) - 1)));
+        }
+        zeros += MaskBits(ends);
     }
 #endif
-    for (; base < size; ++base)
+    for (; base < size; ++base) {
         if (foldtext::Fold(block[base]) == first.same && base + m <= size &&
             foldtext::Fold(block[base + m - 1]) == last.same)
-            visit(base);
+            visit(base, zeros);
+        if (block[base] == '\0')
+            ++zeros;
+    }
 }
 
-// Calls hit(position, group) for each entry of the planets block with the
-// mark, in block order.
-template <typename Hit> void SystemSearch::ScanMarks(char mark, Hit&& hit) const
+// Calls hit(position, zeros) for each entry of block with the mark, in
+// block order, as ScanPlanetText.
+template <typename Hit> void SystemSearch::ScanMarks(const std::vector<char>& text, char mark, Hit&& hit)
 {
-    const char* const block = groupText_.data();
-    const std::size_t size = groupText_.size() - kPadding;
-    uint32_t group = 0;
-    const auto visit = [&](std::size_t pos) {
-        if (pos == 0 || block[pos - 1] != '\0')
-            return;
-        while (group + 1 < groupStarts_.size() && groupStarts_[group + 1] <= pos)
-            ++group;
-        hit(pos, group);
-    };
+    const char* const block = text.data();
+    const std::size_t size = text.size() - kPadding;
     std::size_t base = 0;
+    std::size_t zeros = 0;
 #if KESTRANE_SEARCH_SSE2
     const __m128i wanted = _mm_set1_epi8(mark);
+    const __m128i zero = _mm_setzero_si128();
     for (; base + 16 <= size; base += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + base));
+        const auto ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
         for (auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))); mask != 0;
-             mask &= mask - 1)
-            visit(base + static_cast<std::size_t>(std::countr_zero(mask)));
+             mask &= mask - 1) {
+            const int bit = std::countr_zero(mask);
+            const std::size_t pos = base + static_cast<std::size_t>(bit);
+            if (pos == 0 || block[pos - 1] == '\0')
+                hit(pos, zeros + MaskBits(ends & ((1u << bit) - 1)));
+        }
+        zeros += MaskBits(ends);
     }
 #endif
-    for (; base < size; ++base)
-        if (block[base] == mark)
-            visit(base);
+    for (; base < size; ++base) {
+        if (block[base] == mark && (base == 0 || block[base - 1] == '\0'))
+            hit(base, zeros);
+        if (block[base] == '\0')
+            ++zeros;
+    }
 }
 
-void SystemSearch::MatchPlanets()
+template <typename Hit> void SystemSearch::MatchHeads(const std::vector<char>& block, Hit&& hit) const
 {
-    std::fill(groupMatch_.begin(), groupMatch_.end(), kNever);
-    splits_.clear();
-    anyPlanetMatch_ = false;
-    if (groupStarts_.size() <= 1)
-        return;
-    uint8_t* const match = groupMatch_.data();
-    const auto always = [&](std::size_t, uint32_t group) {
-        match[group] = kAlways;
-        anyPlanetMatch_ = true;
-    };
     const std::size_t m = needle_.size();
-    // The text within a planet's own bytes.
-    ScanPlanetText(always);
-    // Within a head, or running from a head's end into the bytes after it.
-    std::string scratch;
     std::vector<std::size_t> lengths;
-    for (std::size_t h = 0; h < heads_.size(); ++h) {
-        const std::string_view head = Folded(heads_[h], scratch);
+    for (std::size_t h = 0; h < foldedHeads_.size(); ++h) {
+        const std::string_view head = foldedHeads_[h];
         const char mark = static_cast<char>(kFirstHead + static_cast<char>(h));
         if (head.find(needle_) != std::string_view::npos) {
-            ScanMarks(mark, always);
+            ScanMarks(block, mark, hit);
             continue;
         }
         lengths.clear();
@@ -830,40 +911,164 @@ void SystemSearch::MatchPlanets()
                 lengths.push_back(j);
         if (lengths.empty())
             continue;
-        ScanMarks(mark, [&](std::size_t pos, uint32_t group) {
+        ScanMarks(block, mark, [&](std::size_t pos, std::size_t zeros) {
             for (const std::size_t j : lengths)
-                if (OwnStartsWith(pos + 1, std::string_view(needle_).substr(j))) {
-                    always(pos, group);
+                if (OwnStartsWith(block, pos + 1, std::string_view(needle_).substr(j))) {
+                    hit(pos, zeros);
                     return;
                 }
         });
     }
-    // Running from the end of the system's name into a planet named after
-    // it: the group matches the systems whose names end with the text's
-    // first j bytes, each length j once a group.
-    if (!anyAfterName_ || m < 2)
-        return;
-    ScanMarks(kAfterName, [&](std::size_t pos, uint32_t group) {
-        if (match[group] == kAlways)
-            return;
-        for (std::size_t j = 1; j < m; ++j) {
-            if (!OwnStartsWith(pos + 1, std::string_view(needle_).substr(j)))
-                continue;
-            const std::pair<uint32_t, uint32_t> split{group, static_cast<uint32_t>(j)};
-            // This group's lengths are the last ones listed.
-            auto known = splits_.rbegin();
-            while (known != splits_.rend() && known->first == group && *known != split)
-                ++known;
-            if (known == splits_.rend() || known->first != group) {
-                splits_.push_back(split);
-                match[group] = kByNameEnd;
-                anyPlanetMatch_ = true;
-            }
-        }
-    });
+}
+
+template <typename Hit> auto SystemSearch::InGroups(Hit&& hit) const
+{
+    return [this, &hit, group = uint32_t{0}](std::size_t pos, std::size_t) mutable {
+        // Each scan starts again from the block's beginning.
+        if (groupStarts_[group] > pos)
+            group = 0;
+        while (group + 1 < groupStarts_.size() && groupStarts_[group + 1] <= pos)
+            ++group;
+        hit(pos, group);
+    };
+}
+
+void SystemSearch::MatchSplits(char mark, uint8_t byEnd, std::vector<std::pair<uint32_t, uint32_t>>& splits)
+{
+    // The group matches the systems whose names (or stems) end with the
+    // text's first j bytes, each length j once a group.
+    uint8_t* const match = groupMatch_.data();
+    ScanMarks(groupText_, mark, InGroups([&](std::size_t pos, uint32_t group) {
+                  if ((match[group] & kAlways) != 0)
+                      return;
+                  for (std::size_t j = 1; j < needle_.size(); ++j) {
+                      if (!OwnStartsWith(groupText_, pos + 1, std::string_view(needle_).substr(j)))
+                          continue;
+                      const std::pair<uint32_t, uint32_t> split{group, static_cast<uint32_t>(j)};
+                      // This group's lengths are the last ones listed.
+                      auto known = splits.rbegin();
+                      while (known != splits.rend() && known->first == group && *known != split)
+                          ++known;
+                      if (known == splits.rend() || known->first != group) {
+                          splits.push_back(split);
+                          match[group] |= byEnd;
+                      }
+                  }
+              }));
     // Splits of the groups a later entry found always matching stay listed
     // and are never asked for; the lengths of each group keep the sort.
-    std::sort(splits_.begin(), splits_.end());
+    std::sort(splits.begin(), splits.end());
+}
+
+void SystemSearch::MatchPlanets()
+{
+    std::fill(groupMatch_.begin(), groupMatch_.end(), kNever);
+    splits_.clear();
+    stemSplits_.clear();
+    anyPlanetMatch_ = false;
+    if (groupStarts_.size() <= 1)
+        return;
+    uint8_t* const match = groupMatch_.data();
+    const auto always = [&](std::size_t, uint32_t group) {
+        match[group] = kAlways;
+        anyPlanetMatch_ = true;
+    };
+    // The text within a planet's own bytes, within a head, or running from
+    // a head's end into the bytes after it.
+    ScanPlanetText(groupText_, InGroups(always));
+    MatchHeads(groupText_, InGroups(always));
+    // Running from the end of the system's name, or of its stem, into a
+    // planet's own bytes.
+    if (needle_.size() >= 2) {
+        if (anyAfterName_)
+            MatchSplits(kAfterName, kByNameEnd, splits_);
+        if (!stems_.empty())
+            MatchSplits(kAfterStem, kByStemEnd, stemSplits_);
+    }
+    anyPlanetMatch_ = anyPlanetMatch_ || !splits_.empty();
+    MatchStems();
+}
+
+void SystemSearch::MatchStems()
+{
+    if (stems_.empty())
+        return;
+    // Each system has one stem, empty or not: the zero bytes before a place
+    // in the block count the systems before it.
+    uint8_t* const best = best_.data();
+    const auto planet = [best](std::size_t, std::size_t system) {
+        best[system] = std::min(best[system], static_cast<uint8_t>(MatchRank::PlanetName));
+    };
+    ScanPlanetText(stems_, planet);
+    MatchHeads(stems_, planet);
+    // Running from the stem's end into a planet's own bytes: the systems of
+    // the groups so found whose stems end with the text's first bytes.
+    if (stemSplits_.empty())
+        return;
+    // Neighbours often share a group: its lengths are looked up once a run.
+    uint32_t lengthsOf = 0;
+    auto lengths = std::make_pair(stemSplits_.cend(), stemSplits_.cend());
+    ForEachStem([&](std::size_t system, std::string_view stem) {
+        if (stem.empty() || best[system] != kNoMatch)
+            return;
+        const uint32_t group = groupOf_[system];
+        if ((groupMatch_[group] & kByStemEnd) == 0)
+            return;
+        if (group != lengthsOf) {
+            lengthsOf = group;
+            lengths = std::equal_range(stemSplits_.cbegin(), stemSplits_.cend(), std::make_pair(group, 0u),
+                                       [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+        for (auto it = lengths.first; it != lengths.second; ++it)
+            if (StemEndsWith(stem, it->second)) {
+                best[system] = static_cast<uint8_t>(MatchRank::PlanetName);
+                return;
+            }
+    });
+}
+
+// Calls visit(system, stem) for each system's entry in the stems block, its
+// mark and bytes (empty for none), in list order.
+template <typename Visit> void SystemSearch::ForEachStem(Visit&& visit) const
+{
+    const char* const block = stems_.data();
+    const std::size_t size = stems_.size() - kPadding;
+    std::size_t system = 0;
+    std::size_t from = 0;
+    const auto end = [&](std::size_t pos) {
+        visit(system++, std::string_view(block + from, pos - from));
+        from = pos + 1;
+    };
+    std::size_t base = 0;
+#if KESTRANE_SEARCH_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; base + 16 <= size; base += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + base));
+        for (auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))); mask != 0;
+             mask &= mask - 1)
+            end(base + static_cast<std::size_t>(std::countr_zero(mask)));
+    }
+#endif
+    for (; base < size; ++base)
+        if (block[base] == '\0')
+            end(base);
+}
+
+bool SystemSearch::StemEndsWith(std::string_view stem, std::size_t length) const
+{
+    // The stem's own bytes after its mark, from the last, and then its head.
+    const std::string_view own = stem.substr(1);
+    const std::size_t inOwn = std::min(length, own.size());
+    for (std::size_t k = 1; k <= inOwn; ++k)
+        if (foldtext::Fold(own[own.size() - k]) != needle_[length - k])
+            return false;
+    const std::size_t inHead = length - inOwn;
+    if (inHead == 0)
+        return true;
+    if (stem.front() < kFirstHead)
+        return false;
+    const std::string& head = foldedHeads_[static_cast<std::size_t>(stem.front() - kFirstHead)];
+    return head.size() >= inHead && head.compare(head.size() - inHead, inHead, needle_, 0, inHead) == 0;
 }
 
 void SystemSearch::CollectResults()
@@ -881,7 +1086,7 @@ void SystemSearch::CollectResults()
                 continue;
             const uint32_t group = groupOf[i];
             const uint8_t match = groupMatch[group];
-            if (match == kNever || (match == kByNameEnd && !NameEndsWithSplit(group, i)))
+            if ((match & kAlways) == 0 && ((match & kByNameEnd) == 0 || !NameEndsWithSplit(group, i)))
                 continue;
             best[i] = static_cast<uint8_t>(MatchRank::PlanetName);
         }
@@ -918,7 +1123,7 @@ void SystemSearch::CollectResults()
         if (rank == kNoMatch)
             continue;
         matches[next[rank]++] = i;
-        const uint32_t cell = cells_[static_cast<std::size_t>(i)];
+        const uint32_t cell = CellOf(i);
         seen[cell / 64] |= uint64_t{1} << (cell % 64);
     }
     PlacesFromSeen(seen, static_cast<std::size_t>(total));
@@ -938,32 +1143,27 @@ std::string SystemSearch::PlanetNameAt(int32_t k) const
         return {};
     const int32_t system = MatchAt(k);
     const uint32_t group = groupOf_[static_cast<std::size_t>(system)];
-    const std::string_view systemName = FoldedName(system);
-    const std::size_t m = needle_.size();
     std::string found;
+    std::string name;
     std::string scratch;
-    std::string joined;
     ForEachEntry(groupText_.data() + groupStarts_[group], [&](const Entry& entry) {
-        // What comes before the entry's own bytes, folded: as much of it as
-        // a match running into them can use.
-        std::string_view before;
-        std::string_view head;
-        if (entry.mark == kAfterName)
-            before = systemName;
-        else if (entry.mark >= kFirstHead)
-            before = head = heads_[static_cast<std::size_t>(entry.mark - kFirstHead)];
-        joined.assign(before.substr(before.size() - std::min(before.size(), m - 1)));
-        if (!head.empty())
-            joined.assign(Folded(joined, scratch));
-        joined.append(Folded(entry.own, scratch));
-        if (joined.find(needle_) == std::string::npos &&
-            Folded(head, scratch).find(needle_) == std::string::npos)
+        // The planet's name as the catalogue spells it: what comes before
+        // the entry's own bytes, and those.
+        name.clear();
+        if (entry.mark == kAfterName) {
+            name = FoldedName(system).empty() ? "" : systems_->GetName(system);
+        } else if (entry.mark == kAfterStem) {
+            const std::string_view stem = StemOf(system);
+            if (stem.front() >= kFirstHead)
+                name = heads_[static_cast<std::size_t>(stem.front() - kFirstHead)];
+            name.append(stem.substr(1));
+        } else if (entry.mark >= kFirstHead) {
+            name = heads_[static_cast<std::size_t>(entry.mark - kFirstHead)];
+        }
+        name.append(entry.own);
+        if (Folded(name, scratch).find(needle_) == std::string_view::npos)
             return false;
-        const char* original = systems_->GetName(system);
-        if (entry.mark == kAfterName && original != nullptr)
-            found = original;
-        found.append(head);
-        found.append(entry.own);
+        found = name;
         return true;
     });
     return found;
@@ -974,13 +1174,14 @@ std::size_t SystemSearch::MemoryBytes() const
     std::size_t letters = letters_.capacity() * sizeof(LetterAnswer) + recalled_.capacity() * sizeof(int32_t);
     for (const LetterAnswer& answer : letters_)
         letters += answer.gaps.capacity() + answer.places.capacity() * sizeof(uint64_t);
-    std::size_t heads = heads_.capacity() * sizeof(std::string);
+    std::size_t heads = (heads_.capacity() + foldedHeads_.capacity()) * sizeof(std::string);
     for (const std::string& head : heads_)
-        heads += head.capacity();
-    return names_.capacity() + starts_.capacity() * sizeof(uint32_t) + cells_.capacity() * sizeof(uint32_t) +
+        heads += 2 * head.capacity();
+    return names_.capacity() + starts_.capacity() * sizeof(uint32_t) +
            groupOf_.capacity() * sizeof(uint32_t) + groupText_.capacity() +
            groupStarts_.capacity() * sizeof(uint32_t) + heads + best_.capacity() + groupMatch_.capacity() +
-           splits_.capacity() * sizeof(std::pair<uint32_t, uint32_t>) +
+           (splits_.capacity() + stemSplits_.capacity()) * sizeof(std::pair<uint32_t, uint32_t>) +
+           stems_.capacity() + stemStarts_.capacity() * sizeof(uint32_t) +
            placeSeen_.capacity() * sizeof(uint64_t) + matchRoom_ * sizeof(int32_t) +
            places_.capacity() * sizeof(GalaxyPoint) + needle_.capacity() + letters;
 }

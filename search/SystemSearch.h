@@ -35,14 +35,17 @@ inline constexpr int kMatchRanks = 5;
 // ranked by MatchRank and, within a rank, in list order (the order of the
 // systems list).
 //
-// Build takes a folded copy of the system names in one block, the systems'
-// places, and the planets grouped by system. The planets of a system are
-// kept as what their names add to the system's name when they start with it
-// ("Korvan III" is "Korvan" + " III"), or else to a beginning that many
-// planets share ("Planet 12-1" is "Planet " + "12-1"), and systems whose
-// planets add the same share one copy: in a catalogue named after its
-// systems the planets cost little more than four bytes a system. Each search
-// scans the names block once and the planets block once, sixteen bytes at a
+// Build takes a folded copy of the system names in one block and the
+// planets grouped by system (the systems' places are read from the list).
+// The planets of a system are kept as what their names add to the system's
+// name when they start with it ("Korvan III" is "Korvan" + " III"), or else
+// to the stem shared by its planets not named after it ("Planet 12-1" and
+// "Planet 12-2" are "Planet 12-" + "1" and "2"), the stem itself kept once
+// a system, after a beginning that many share ("Planet " + "12-").
+// Systems whose planets add the same share one copy: in a catalogue named
+// after its systems the planets cost little more than four bytes a system,
+// and in one numbered by system about nine more. Each search scans the names
+// block, the planets block and the stems block once, sixteen bytes at a
 // time, and then only looks up the state of each system's planets.
 class SystemSearch final
 {
@@ -96,13 +99,22 @@ private:
     void FoldNames(const CSystem_List& systems);
     void GroupPlanets(const CSystem_List& systems, const CPlanet_List& planets);
     void ScanNames();
+    void AddStem(std::size_t system, std::string_view stem);
     void MatchPlanets();
-    template <typename Hit> void ScanPlanetText(Hit&& hit) const;
-    template <typename Hit> void ScanMarks(char mark, Hit&& hit) const;
-    bool OwnStartsWith(std::size_t at, std::string_view text) const;
+    void MatchSplits(char mark, uint8_t byEnd, std::vector<std::pair<uint32_t, uint32_t>>& splits);
+    void MatchStems();
+    template <typename Hit> void ScanPlanetText(const std::vector<char>& text, Hit&& hit) const;
+    template <typename Hit> static void ScanMarks(const std::vector<char>& text, char mark, Hit&& hit);
+    template <typename Hit> void MatchHeads(const std::vector<char>& block, Hit&& hit) const;
+    template <typename Hit> auto InGroups(Hit&& hit) const;
+    template <typename Visit> void ForEachStem(Visit&& visit) const;
+    static bool OwnStartsWith(const std::vector<char>& block, std::size_t at, std::string_view text);
     bool NameEndsWith(int32_t system, std::size_t length) const;
     bool NameEndsWithSplit(uint32_t group, int32_t system) const;
+    bool StemEndsWith(std::string_view stem, std::size_t length) const;
+    uint32_t CellOf(int32_t system) const;
     std::string_view FoldedName(int32_t system) const;
+    std::string_view StemOf(int32_t system) const;
     void CollectResults();
 
     const CSystem_List* systems_ = nullptr;
@@ -111,20 +123,29 @@ private:
     // at starts_[i], and a few zero bytes pad the block for the word-wide scan.
     std::vector<char> names_;
     std::vector<uint32_t> starts_;
-    // Each system's place as a cell number (PlaceCell).
-    std::vector<uint32_t> cells_;
 
     // The planets of system i are group groupOf_[i]; group 0 is no planet.
     // A group is a run of entries in groupText_ from groupStarts_[g]: a mark
     // byte, the planet's own bytes as the catalogue spells them, a zero byte;
     // an empty mark ends it, and a few zero bytes pad the block. The mark
-    // says what comes before those bytes: nothing, the system's name, or one
-    // of the heads_.
+    // says what comes before those bytes: nothing, the system's name, the
+    // system's stem, or one of the heads_ (foldedHeads_ folded).
     std::vector<uint32_t> groupOf_;
     std::vector<char> groupText_;
     std::vector<uint32_t> groupStarts_;
     std::vector<std::string> heads_;
+    std::vector<std::string> foldedHeads_;
     bool anyAfterName_ = false;
+    // The stems: what the names of a system's planets that are not named
+    // after it share ("Planet 12-" of "Planet 12-1" and "Planet 12-2"), so
+    // that their group holds only the rest ("1", "2") and is shared with the
+    // systems whose planets go on alike. One entry a system, in list order:
+    // a mark (nothing or a head comes before) and the stem's bytes as the
+    // catalogue spells them, then a zero byte; a zero byte alone for none.
+    // System 16k's entry starts at stemStarts_[k], and the next fifteen
+    // follow it. Empty when no system has a stem.
+    std::vector<char> stems_;
+    std::vector<uint32_t> stemStarts_;
 
     // The answers to the one-letter texts that find a good part of the
     // galaxy, worked out as the index is built: the first key a player types
@@ -152,6 +173,8 @@ private:
     // text's beginnings that name must end with, by group in order.
     std::vector<uint8_t> groupMatch_;
     std::vector<std::pair<uint32_t, uint32_t>> splits_;
+    // Likewise for the groups that match by the end of their system's stem.
+    std::vector<std::pair<uint32_t, uint32_t>> stemSplits_;
     bool anyPlanetMatch_ = false;
     std::vector<uint64_t> placeSeen_;
 

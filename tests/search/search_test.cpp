@@ -52,6 +52,7 @@ public:
         planets.Add(7, "Planet 11-1", "", 0, 0, 11, 0);
         planets.Add(8, "PLANET 11-2", "", 0, 0, 11, 0);
         planets.Add(9, "Planet 12-1", "", 0, 0, 12, 0);
+        planets.Add(10, "Planet 12-22", "", 0, 0, 12, 0);
         search.Build(systems, planets);
     }
 
@@ -123,6 +124,13 @@ TEST(SystemSearch, findsRankedResultsForEachKindOfText)
         {"running from a shared beginning into the rest", "t 12", {"Quill planet Planet 12-1"}},
         {"after a shared beginning", "11-1", {"Orb planet Planet 11-1"}},
         {"the catalogue's own spelling", "net 11-2", {"Orb planet PLANET 11-2"}},
+        {"running from what a system's planets share into one's rest",
+         "12-22",
+         {"Quill planet Planet 12-22"}},
+        {"from a shared beginning through what they share into the rest",
+         "et 12-2",
+         {"Quill planet Planet 12-22"}},
+        {"within what they share", "t 12-", {"Quill planet Planet 12-1"}},
         {"planets of a shared identifier", "moon", {"Twain planet Moonbase", "Twin planet Moonbase"}},
         {"sharp s finds itself",
          "\xDF",
