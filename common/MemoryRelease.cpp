@@ -1,5 +1,6 @@
 #include "common/MemoryRelease.h"
 
+// Any C library header tells which C library this is (__GLIBC__).
 #include <cstdlib>
 
 #if defined(__GLIBC__)

@@ -419,22 +419,26 @@ void TRoutePlanner::FinishOrdering(std::vector<int32_t> order)
     ui_->CancelButton->setVisible(false);
     SetEditing(true);
     // An order the same as before changes nothing and is no step to undo.
+    bool changed = false;
+    int32_t selectRow = 0;
     if (order.size() == static_cast<std::size_t>(route_.Count())) {
         const int32_t before = route_.Count();
         const std::vector<RouteStop> was = route_.Stops();
         route_.Reorder(order);
-        if (route_.Stops() != was && before == route_.Count())
-            Changed(0);
+        changed = route_.Stops() != was && before == route_.Count();
     }
     if (!waitingStops_.empty()) {
-        const std::vector<RouteStop> stops = std::move(waitingStops_);
-        waitingStops_.clear();
+        const std::vector<RouteStop> stops = std::exchange(waitingStops_, {});
         route_.Add(stops);
         // The catalogue was read again while they waited.
         if (std::any_of(stops.begin(), stops.end(), [](const RouteStop& stop) { return stop.index < 0; }))
             route_.Match(systems_);
-        Changed(route_.Count() - 1);
+        changed = true;
+        selectRow = route_.Count() - 1;
     }
+    // The ordering and the stops that waited for it are shown and saved once.
+    if (changed)
+        Changed(selectRow);
     Q_EMIT orderingFinished();
 }
 
