@@ -120,11 +120,13 @@ void CPlanet_List::Load(const char* fileName)
     const int32_t blockCountBefore = blockCount;
     const bool read =
         ReadCatalogue(kPlanetLayout, fileName, texts, [this](const FieldValue* field, uint32_t kept) {
-            // The name and the description were kept one after the other.
+            // The name and the description were kept one after the other; a
+            // description that repeats a recent one is then kept once.
             Record record{};
             record.texts = kept;
             record.nameLength = HeldLength<uint8_t>(field[5].length);
             record.descriptionLength = HeldLength<uint16_t>(field[6].length);
+            recordtexts::ShareDescription(texts, record, field[5].length);
             AddChecked(record, field[0].number, static_cast<int16_t>(field[1].number),
                        static_cast<int16_t>(field[2].number), field[3].number,
                        static_cast<int16_t>(field[4].number));

@@ -116,11 +116,13 @@ int32_t CSystem_List::SortByName()
 
 void CSystem_List::AddRead(const FieldValue* field, uint32_t kept)
 {
-    // The name and the description were kept one after the other.
+    // The name and the description were kept one after the other; a
+    // description that repeats a recent one is then kept once.
     Record record{};
     record.texts = kept;
     record.nameLength = HeldLength<uint8_t>(field[3].length);
     record.descriptionLength = HeldLength<uint16_t>(field[4].length);
+    recordtexts::ShareDescription(texts, record, field[3].length);
     AddChecked(record, field[0].number, static_cast<int16_t>(field[1].number),
                static_cast<int16_t>(field[2].number));
 }

@@ -3,6 +3,7 @@
 #include "common/HugePages.h"
 #include "common/OutOfMemory.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -32,8 +33,50 @@ void TextStore::StartBlock(std::size_t size)
         AdviseHugePages(next, room);
 }
 
+namespace {
+
+// A hash of a text from up to 24 of its bytes and its length: texts that
+// differ only elsewhere share a place and take turns in it.
+uint64_t Sample(const char* text, std::size_t length)
+{
+    const std::size_t part = length < 8 ? length : 8;
+    uint64_t head = 0;
+    uint64_t middle = 0;
+    uint64_t tail = 0;
+    std::memcpy(&head, text, part);
+    std::memcpy(&tail, text + length - part, part);
+    if (length > 16)
+        std::memcpy(&middle, text + length / 2 - 4, 8);
+    const uint64_t mixed = (head * 0x9E3779B97F4A7C15ULL) ^ (middle * 0xC2B2AE3D27D4EB4FULL) ^
+                           (tail * 0x165667B19E3779F9ULL) ^ length;
+    return (mixed ^ (mixed >> 29)) * 0xBF58476D1CE4E5B9ULL;
+}
+
+} // namespace
+
+bool TextStore::FindRecent(uint32_t reference, std::size_t length, uint32_t& earlier)
+{
+    if (length == 0 || length > UINT32_MAX)
+        return false;
+    if (!recent) {
+        // Without room for it, texts are simply kept again.
+        recent.reset(new (std::nothrow) Recent[std::size_t{1} << kRecentBits]());
+        if (!recent)
+            return false;
+    }
+    const char* const text = At(reference);
+    Recent& place = recent[Sample(text, length) >> (64 - kRecentBits)];
+    if (place.length == length && std::memcmp(At(place.reference), text, length) == 0) {
+        earlier = place.reference;
+        return true;
+    }
+    place = Recent{reference, static_cast<uint32_t>(length)};
+    return false;
+}
+
 void TextStore::Swap(TextStore& other) noexcept
 {
+    recent.swap(other.recent);
     blocks.swap(other.blocks);
     slots.swap(other.slots);
     std::swap(slotsUsed, other.slotsUsed);
@@ -69,6 +112,7 @@ uint32_t TextStore::Append(TextStore& other)
 
 void TextStore::Clear()
 {
+    recent.reset();
     blocks.clear();
     blocks.shrink_to_fit();
     slots.reset();

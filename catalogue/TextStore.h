@@ -42,6 +42,7 @@ public:
     {
         return slots[reference >> kSlotBits] + (reference & kSlotMask);
     }
+    char* At(uint32_t reference) { return slots[reference >> kSlotBits] + (reference & kSlotMask); }
     // A hint that the text at reference is about to be read (always inlined,
     // as RecordArray::Fetch says why).
     [[gnu::always_inline]] void Fetch(uint32_t reference) const
@@ -60,6 +61,20 @@ public:
         if (size > room)
             StartBlock(size);
     }
+    // Gives back the last size bytes taken, for the next Take.
+    void GiveBack(std::size_t size)
+    {
+        next -= size;
+        nextReference -= static_cast<uint32_t>(size);
+        room += size;
+    }
+    // Whether a text equal to the length bytes at reference (which are
+    // followed by their zero) was kept lately, and if so where; when not,
+    // this one is remembered in its stead. Lately means one of a few thousand
+    // texts recently looked up, so repeated texts are found at a small, fixed
+    // cost however many texts there are.
+    bool FindRecent(uint32_t reference, std::size_t length, uint32_t& earlier);
+
     void Clear();
     void Swap(TextStore& other) noexcept;
     // Takes the texts of other after these, without a copy, and returns what
@@ -75,6 +90,13 @@ private:
 
     void StartBlock(std::size_t size);
 
+    struct Recent
+    {
+        uint32_t reference;
+        uint32_t length;
+    };
+    static constexpr unsigned kRecentBits = 12;
+
     std::vector<std::unique_ptr<char[]>> blocks;
     // Where each slot starts; the slots of one block follow each other.
     std::unique_ptr<char*[]> slots;
@@ -82,6 +104,9 @@ private:
     char* next = nullptr;
     uint32_t nextReference = 0;
     std::size_t room = 0;
+    // FindRecent's texts by a hash of their bytes, one per hash; made at the
+    // first look-up. A length of zero marks a free place.
+    std::unique_ptr<Recent[]> recent;
 };
 
 // The lists keep each text's length beside it, so that writing a catalogue
@@ -108,6 +133,10 @@ namespace recordtexts {
 
 inline constexpr uint8_t kNoName = 1;
 inline constexpr uint8_t kNoDescription = 2;
+// The description repeats one kept earlier in the same store: in its place
+// after the name lie four bytes saying how far before the record's reference
+// that one starts. Catalogues repeat a few descriptions thousands of times.
+inline constexpr uint8_t kSharedDescription = 4;
 
 template <typename Record> const char* Name(const TextStore& texts, const Record& record)
 {
@@ -119,7 +148,12 @@ template <typename Record> const char* Description(const TextStore& texts, const
     if ((record.absent & kNoDescription) != 0)
         return nullptr;
     const char* const name = texts.At(record.texts);
-    return name + FullLength(name, record.nameLength) + 1;
+    const char* const after = name + FullLength(name, record.nameLength) + 1;
+    if ((record.absent & kSharedDescription) == 0)
+        return after;
+    uint32_t back = 0;
+    std::memcpy(&back, after, sizeof back);
+    return texts.At(record.texts - back);
 }
 
 template <typename Record> std::size_t NameLength(const TextStore& texts, const Record& record)
@@ -138,17 +172,47 @@ template <typename Record> std::size_t DescriptionLength(const TextStore& texts,
 template <typename Record>
 bool SameTexts(const TextStore& texts, const Record& record, const TextStore& otherTexts, const Record& other)
 {
-    if (record.absent != other.absent || record.nameLength != other.nameLength ||
+    constexpr uint8_t kAbsence = kNoName | kNoDescription;
+    if ((record.absent & kAbsence) != (other.absent & kAbsence) || record.nameLength != other.nameLength ||
         record.descriptionLength != other.descriptionLength)
         return false;
-    const char* const both = texts.At(record.texts);
-    const char* const otherBoth = otherTexts.At(other.texts);
-    const std::size_t nameLength = FullLength(both, record.nameLength);
-    if (nameLength != FullLength(otherBoth, other.nameLength))
+    // A name and a description held one after the other compare at once;
+    // a shared description is compared where it lies.
+    const char* const name = texts.At(record.texts);
+    const char* const otherName = otherTexts.At(other.texts);
+    const std::size_t nameLength = FullLength(name, record.nameLength);
+    if (nameLength != FullLength(otherName, other.nameLength))
         return false;
-    const std::size_t descriptionLength = FullLength(both + nameLength + 1, record.descriptionLength);
-    return descriptionLength == FullLength(otherBoth + nameLength + 1, other.descriptionLength) &&
-           std::memcmp(both, otherBoth, nameLength + descriptionLength + 2) == 0;
+    const char* const description = Description(texts, record);
+    const char* const otherDescription = Description(otherTexts, other);
+    const std::size_t descriptionLength = FullLength(description, record.descriptionLength);
+    if (descriptionLength != FullLength(otherDescription, other.descriptionLength))
+        return false;
+    if (description == name + nameLength + 1 && otherDescription == otherName + nameLength + 1)
+        return std::memcmp(name, otherName, nameLength + descriptionLength + 2) == 0;
+    return std::memcmp(name, otherName, nameLength) == 0 &&
+           (descriptionLength == 0 || std::memcmp(description, otherDescription, descriptionLength) == 0);
+}
+
+// Keeps the description of a record whose texts were just stored, the last
+// texts taken from texts, once: when it repeats a description kept lately, it
+// is replaced by how far back that one lies, and the rest of its bytes are
+// given back.
+template <typename Record> void ShareDescription(TextStore& texts, Record& record, std::size_t nameLength)
+{
+    if ((record.absent & kNoDescription) != 0)
+        return;
+    const uint32_t reference = record.texts + static_cast<uint32_t>(nameLength) + 1;
+    const std::size_t length = FullLength(texts.At(reference), record.descriptionLength);
+    uint32_t back = 0;
+    // Only a description longer than the four bytes that replace it.
+    uint32_t earlier = 0;
+    if (length < sizeof back || !texts.FindRecent(reference, length, earlier))
+        return;
+    back = record.texts - earlier;
+    std::memcpy(texts.At(reference), &back, sizeof back);
+    texts.GiveBack(length + 1 - sizeof back);
+    record.absent |= kSharedDescription;
 }
 
 // Copies both texts (a null one as an empty one) into texts and sets the
@@ -168,6 +232,7 @@ void Store(TextStore& texts, Record& record, const char* name, std::size_t nameL
     record.descriptionLength = HeldLength<decltype(record.descriptionLength)>(descriptionLength);
     record.absent =
         static_cast<uint8_t>((name == nullptr ? kNoName : 0) | (description == nullptr ? kNoDescription : 0));
+    ShareDescription(texts, record, nameLength);
 }
 
 } // namespace recordtexts

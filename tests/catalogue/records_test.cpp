@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 TEST(CSystem, SettersStoreAcceptedValuesAndRejectOthers)
@@ -206,4 +207,72 @@ TEST(CSystem_List, TextsStayValidWhileTheListGrows)
     EXPECT_EQ(list.GetName(0), name);
     EXPECT_STREQ(name, "First");
     EXPECT_EQ(std::string(list.GetDescription(0)), std::string(3000, 'd'));
+}
+
+TEST(CPlanet_List, RepeatedDescriptionsReadBackWholeAndCompareByTheirTexts)
+{
+    // Repeats near and far, after names short and long (past the length a
+    // record holds), beside absent, empty and short descriptions.
+    const std::string longName(300, 'n');
+    const std::string far(2000, 'f');
+    const char* const ocean = "Ocean world.\r\nFloating towns.";
+    const struct
+    {
+        const char* name;
+        const char* description;
+    } records[] = {
+        {"A", ocean},
+        {"B", far.c_str()},
+        {"C", ocean},
+        {longName.c_str(), ocean},
+        {nullptr, far.c_str()},
+        {"E", nullptr},
+        {"F", ""},
+        {"G", "abc"},
+        {"H", "abc"},
+        {"A", "Ocean world.\r\nFloating towns!"},
+        {"J", far.c_str()},
+        {"A", ocean},
+    };
+    CPlanet_List forward;
+    CPlanet_List backward;
+    for (const auto& record : records)
+        forward.Add(1, record.name, record.description, 0, 0, 1, 0);
+    for (auto k = std::size(records); k-- > 0;)
+        backward.Add(1, records[k].name, records[k].description, 0, 0, 1, 0);
+    const auto count = static_cast<int32_t>(std::size(records));
+    for (int32_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Shown(forward.GetName(i)), Shown(records[i].name));
+        EXPECT_EQ(Shown(forward.GetDescription(i)), Shown(records[i].description));
+        for (int32_t j = 0; j < count; ++j) {
+            const bool same = Shown(records[i].name) == Shown(records[j].name) &&
+                              Shown(records[i].description) == Shown(records[j].description);
+            EXPECT_EQ(forward.SameTexts(i, backward, count - 1 - j), same) << "against " << j;
+        }
+    }
+
+    // Read from a file, where line ends are escaped, and written back.
+    TempFolder folder;
+    const std::string bytes =
+        "|1|0|0|1|0|A|Ocean world.\\nFloating towns.|2|0|0|1|0|C|Ocean world.\\nFloating "
+        "towns.|3|0|0|1|0|G|abc|4|0|0|1|0|A|Ocean world.\\nFloating towns.|";
+    const std::string file = folder.Write("planets.dat", bytes);
+    CPlanet_List loaded;
+    loaded.Load(file.c_str());
+    ASSERT_EQ(loaded.GetCount(), 4);
+    EXPECT_STREQ(loaded.GetDescription(1), ocean);
+    EXPECT_STREQ(loaded.GetDescription(3), ocean);
+    EXPECT_TRUE(loaded.SameTexts(0, forward, 0));
+    EXPECT_TRUE(loaded.SameTexts(1, forward, 2));
+    EXPECT_TRUE(loaded.SameTexts(3, forward, 11));
+    EXPECT_FALSE(loaded.SameTexts(3, forward, 9));
+    EXPECT_TRUE(loaded.SameTexts(2, forward, 7));
+    const std::string again = folder.File("again.dat");
+    ASSERT_TRUE(loaded.Save(again.c_str()));
+    // Each description written whole, its line end as the writer writes one.
+    std::string expected = bytes;
+    for (std::size_t at = expected.find("\\n"); at != std::string::npos; at = expected.find("\\n", at))
+        expected.replace(at, 2, "\r\r\n");
+    EXPECT_EQ(ReadBytes(again), expected);
 }

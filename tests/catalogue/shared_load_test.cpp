@@ -158,6 +158,9 @@ TEST(SharedLoad, GivesThePlainLoadsRecordsWhereverTheSecondPartStarts)
         {"a name too long in the middle", "|1|0|0|A|d|2|0|0|" + std::string(60, 'n') + "|e|3|0|0|C|f|"},
         {"line ends on disk", "|1|0|0|A|two\r\nlines|2|0|0|B\r|e\n|3|0|0|C|f|"},
         {"a last record cut short", "|1|0|0|A|d|2|0|0|B|e|3|0|0|C"},
+        {"descriptions repeated on both sides",
+         "|1|0|0|A|Pirates seen.|2|0|0|B|abc|3|0|0|C|Pirates seen.|4|0|0|D|abc|5|0|0|E|Pirates seen.|"
+         "6|0|0|F|Pirates\\nseen.|7|0|0|G|Pirates seen.|"},
     };
     TempFolder folder;
     for (const auto& sample : cases) {
