@@ -615,10 +615,6 @@ void SystemSearch::Find(std::string_view text)
 
 void SystemSearch::Search()
 {
-    for (std::size_t length = 1; length < needleHeads_.size(); ++length) {
-        needleHeads_[length] = 0;
-        std::memcpy(&needleHeads_[length], needle_.data(), std::min(length, needle_.size()));
-    }
     std::fill(best_.begin(), best_.end(), kNoMatch);
     ScanNames();
     MatchPlanets();
@@ -751,29 +747,92 @@ void SystemSearch::ScanNames()
     }
 }
 
-bool SystemSearch::NameEndsWith(int32_t system, std::size_t length) const
+void SystemSearch::MatchNameSplits()
 {
-    const std::string_view name = FoldedName(system);
-    if (name.size() < length)
-        return false;
-    const char* const end = name.data() + name.size();
-    // Up to eight bytes in one word: the block's eight bytes up to the
-    // name's end, whose top length bytes are the name's own last ones.
-    if (std::endian::native == std::endian::little && length <= 8 && end - names_.data() >= 8) {
-        uint64_t last;
-        std::memcpy(&last, end - 8, sizeof last);
-        return last >> (64 - 8 * length) == needleHeads_[length];
+    // The lengths j for which some group's planets go on with the text after
+    // its first j bytes; splits_ is sorted by group, then length.
+    std::vector<uint32_t> lengths;
+    for (const auto& split : splits_)
+        if (std::find(lengths.begin(), lengths.end(), split.second) == lengths.end())
+            lengths.push_back(split.second);
+    const char* const block = names_.data();
+    const std::size_t size = starts_.back();
+    uint8_t* const best = best_.data();
+    // Up to eight of the text's first bytes compare as one word: the eight
+    // bytes up to a name's end, whose top j bytes are the name's last ones.
+    const bool byWord = std::endian::native == std::endian::little;
+    std::vector<uint64_t> heads(lengths.size());
+    for (std::size_t k = 0; k < lengths.size(); ++k)
+        std::memcpy(&heads[k], needle_.data(), std::min<std::size_t>(lengths[k], sizeof(uint64_t)));
+    const auto endsWith = [&](std::size_t pos, std::size_t k) {
+        const uint32_t j = lengths[k];
+        if (pos < j)
+            return false;
+        if (byWord && j <= 8 && pos >= 8) {
+            uint64_t last;
+            std::memcpy(&last, block + pos - 8, sizeof last);
+            return last >> (64 - 8 * j) == heads[k];
+        }
+        return std::memcmp(block + pos - j, needle_.data(), j) == 0;
+    };
+    // With one length, every group marked has it.
+    const bool oneLength = lengths.size() == 1;
+    const auto nameEnd = [&](std::size_t pos, std::size_t record) {
+        if (pos >= size || best[record] != kNoMatch)
+            return;
+        // A name shorter than j ends after the zero before it, which the
+        // text never holds.
+        for (std::size_t k = 0; k < lengths.size(); ++k) {
+            if (!endsWith(pos, k))
+                continue;
+            const uint32_t group = groupOf_[record];
+            if ((groupMatch_[group] & kByNameEnd) != 0 &&
+                (oneLength ||
+                 std::binary_search(splits_.begin(), splits_.end(), std::make_pair(group, lengths[k])))) {
+                best[record] = static_cast<uint8_t>(MatchRank::PlanetName);
+                return;
+            }
+        }
+    };
+    // Candidates are the names' ends whose last byte is one the text's first
+    // j bytes end with, sixteen places at a time, counting the names on the way.
+    std::size_t base = 0;
+    std::size_t record = 0;
+#if KESTRANE_SEARCH_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    // The distinct last bytes; past a few, every name's end is a candidate.
+    std::string lastOnes;
+    for (const uint32_t j : lengths)
+        if (lastOnes.find(needle_[j - 1]) == std::string::npos)
+            lastOnes.push_back(needle_[j - 1]);
+    constexpr std::size_t kMostWanted = 4;
+    __m128i wanted[kMostWanted];
+    const std::size_t wantedCount = std::min(lastOnes.size(), kMostWanted);
+    for (std::size_t k = 0; k < wantedCount; ++k)
+        wanted[k] = _mm_set1_epi8(lastOnes[k]);
+    const bool everyEnd = lastOnes.size() > kMostWanted;
+    for (; base < size; base += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + base));
+        // The bytes before these: at the block's start, a zero before the first.
+        const __m128i before = base == 0
+                                   ? _mm_slli_si128(bytes, 1)
+                                   : _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + base - 1));
+        __m128i lastBytes = _mm_cmpeq_epi8(before, wanted[0]);
+        for (std::size_t k = 1; k < wantedCount; ++k)
+            lastBytes = _mm_or_si128(lastBytes, _mm_cmpeq_epi8(before, wanted[k]));
+        const auto ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+        const uint32_t candidates =
+            everyEnd ? ends : ends & static_cast<uint32_t>(_mm_movemask_epi8(lastBytes));
+        for (auto mask = candidates; mask != 0; mask &= mask - 1) {
+            const int bit = std::countr_zero(mask);
+            nameEnd(base + static_cast<std::size_t>(bit), record + MaskBits(ends & ((1u << bit) - 1)));
+        }
+        record += MaskBits(ends);
     }
-    return std::memcmp(end - length, needle_.data(), length) == 0;
-}
-
-bool SystemSearch::NameEndsWithSplit(uint32_t group, int32_t system) const
-{
-    auto it = std::lower_bound(splits_.begin(), splits_.end(), std::pair<uint32_t, uint32_t>{group, 0});
-    for (; it != splits_.end() && it->first == group; ++it)
-        if (NameEndsWith(system, it->second))
-            return true;
-    return false;
+#endif
+    for (; base < size; ++base)
+        if (block[base] == '\0')
+            nameEnd(base, record++);
 }
 
 namespace {
@@ -985,7 +1044,8 @@ void SystemSearch::MatchPlanets()
         if (!stems_.empty())
             MatchSplits(kAfterStem, kByStemEnd, stemSplits_);
     }
-    anyPlanetMatch_ = anyPlanetMatch_ || !splits_.empty();
+    if (!splits_.empty())
+        MatchNameSplits();
     MatchStems();
 }
 
@@ -1071,6 +1131,31 @@ bool SystemSearch::StemEndsWith(std::string_view stem, std::size_t length) const
     return head.size() >= inHead && head.compare(head.size() - inHead, inHead, needle_, 0, inHead) == 0;
 }
 
+namespace {
+
+// Calls visit(i) for each i below count whose best[i] is a match, in order,
+// eight systems at a time: most searches match few of them.
+template <typename Visit> void ForEachMatched(const uint8_t* best, int32_t count, Visit&& visit)
+{
+    constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
+    int32_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= count; i += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, best + i, sizeof eight);
+            // The top bit of each byte that is not kNoMatch (0xFF).
+            const uint64_t other = ~eight;
+            for (uint64_t found = (((other & kLow) + kLow) | other) & ~kLow; found != 0; found &= found - 1)
+                visit(i + std::countr_zero(found) / 8);
+        }
+    }
+    for (; i < count; ++i)
+        if (best[i] != kNoMatch)
+            visit(i);
+}
+
+} // namespace
+
 void SystemSearch::CollectResults()
 {
     const auto count = static_cast<int32_t>(best_.size());
@@ -1080,17 +1165,17 @@ void SystemSearch::CollectResults()
     // The text often matches no planet at all: the systems' groups need not
     // be read then.
     const uint8_t* const groupMatch = groupMatch_.data();
-    for (int32_t i = 0; i < count; ++i) {
-        if (best[i] == kNoMatch) {
-            if (!anyPlanetMatch_)
-                continue;
-            const uint32_t group = groupOf[i];
-            const uint8_t match = groupMatch[group];
-            if ((match & kAlways) == 0 && ((match & kByNameEnd) == 0 || !NameEndsWithSplit(group, i)))
-                continue;
-            best[i] = static_cast<uint8_t>(MatchRank::PlanetName);
+    if (anyPlanetMatch_) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (best[i] == kNoMatch) {
+                if ((groupMatch[groupOf[i]] & kAlways) == 0)
+                    continue;
+                best[i] = static_cast<uint8_t>(MatchRank::PlanetName);
+            }
+            ++perRank[best[i]];
         }
-        ++perRank[best[i]];
+    } else {
+        ForEachMatched(best, count, [&](int32_t i) { ++perRank[best[i]]; });
     }
     int32_t next[kMatchRanks];
     int32_t total = 0;
@@ -1109,21 +1194,14 @@ void SystemSearch::CollectResults()
     int32_t* const matches = matchBuffer_.get();
     std::fill(placeSeen_.begin(), placeSeen_.end(), 0);
     uint64_t* const seen = placeSeen_.data();
-    for (int32_t i = 0; i < count; ++i) {
-        // Eight systems without a match at a time.
-        if ((i & 7) == 0 && i + 8 <= count) {
-            uint64_t eight;
-            std::memcpy(&eight, best + i, sizeof eight);
-            if (eight == ~uint64_t{0}) {
-                i += 7;
-                continue;
-            }
-        }
-        const uint8_t rank = best[i];
-        if (rank == kNoMatch)
-            continue;
-        matches[next[rank]++] = i;
-        const uint32_t cell = CellOf(i);
+    ForEachMatched(best, count, [&](int32_t i) { matches[next[best[i]]++] = i; });
+    // The places, read from the systems' records a few results ahead of
+    // their use: the records of scattered results are rarely in the cache.
+    constexpr int32_t kAhead = 16;
+    for (int32_t k = 0; k < total; ++k) {
+        if (k + kAhead < total)
+            systems_->FetchRecord(matches[k + kAhead]);
+        const uint32_t cell = CellOf(matches[k]);
         seen[cell / 64] |= uint64_t{1} << (cell % 64);
     }
     PlacesFromSeen(seen, static_cast<std::size_t>(total));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -109,8 +108,7 @@ private:
     template <typename Hit> auto InGroups(Hit&& hit) const;
     template <typename Visit> void ForEachStem(Visit&& visit) const;
     static bool OwnStartsWith(const std::vector<char>& block, std::size_t at, std::string_view text);
-    bool NameEndsWith(int32_t system, std::size_t length) const;
-    bool NameEndsWithSplit(uint32_t group, int32_t system) const;
+    void MatchNameSplits();
     bool StemEndsWith(std::string_view stem, std::size_t length) const;
     uint32_t CellOf(int32_t system) const;
     std::string_view FoldedName(int32_t system) const;
@@ -165,8 +163,6 @@ private:
 
     // The search under way.
     std::string needle_;
-    // The text's first 1 to 8 bytes as a number, from the first byte up.
-    std::array<uint64_t, 9> needleHeads_ = {};
     std::vector<uint8_t> best_;
     // What the text makes of each group (GroupMatch), and for the groups
     // that match by the end of their system's name, the lengths of the

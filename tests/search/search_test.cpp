@@ -170,6 +170,49 @@ TEST(SystemSearch, givesEachPlaceOfTheMatchesOnce)
     EXPECT_TRUE(search.MatchPlaces().empty());
 }
 
+// Texts that run from the end of a system's name into its planets' own
+// bytes, split after more than one length: names ending in the text's
+// first bytes, of up to eight bytes and past them, beside names that end
+// the same way but too soon.
+TEST(SystemSearch, findsTextsRunningFromAnyEndOfTheNameIntoThePlanets)
+{
+    CSystem_List systems;
+    CPlanet_List planets;
+    const char* const names[] = {"Qa", "Qab", "Qabc", "Qabcd", "Qabcde", "Vcde", "Far Andromeda", "Andromed"};
+    const char* const planetNames[] = {"Qabcdefg", "Qabcdefg", "Qabcdefg",           "Qabcdefg",
+                                       "Qabcdefg", "Vcdefg",   "Far Andromeda Gate", "Andromed Gate"};
+    for (int32_t k = 0; k < 8; ++k) {
+        systems.Add(k + 1, names[k], "", static_cast<int16_t>(k), 0);
+        planets.Add(k + 1, planetNames[k], "", 0, 0, k + 1, 0);
+    }
+    systems.SortByName();
+    SystemSearch search;
+    search.Build(systems, planets);
+    const std::vector<Case> cases{
+        {"five lengths, five last bytes",
+         "abcdefg",
+         {"Qa planet Qabcdefg", "Qab planet Qabcdefg", "Qabc planet Qabcdefg", "Qabcd planet Qabcdefg",
+          "Qabcde planet Qabcdefg"}},
+        {"four lengths, and a planet's own bytes",
+         "bcdefg",
+         {"Qa planet Qabcdefg", "Qab planet Qabcdefg", "Qabc planet Qabcdefg", "Qabcd planet Qabcdefg",
+          "Qabcde planet Qabcdefg"}},
+        {"a name's end longer than a word", "ar andromeda g", {"Far Andromeda planet Far Andromeda Gate"}},
+        {"a name that ends too soon", "andromeda gat", {"Far Andromeda planet Far Andromeda Gate"}},
+    };
+    for (const Case& c : cases) {
+        search.Find(c.text);
+        std::vector<std::string> lines;
+        for (int32_t k = 0; k < search.MatchCount(); ++k) {
+            std::string line = systems.GetName(search.MatchAt(k));
+            if (search.RankAt(k) == MatchRank::PlanetName)
+                line += " planet " + search.PlanetNameAt(k);
+            lines.push_back(line);
+        }
+        EXPECT_EQ(lines, c.expected) << c.what;
+    }
+}
+
 // One-letter texts on a galaxy large enough for many of them to find most
 // systems, against a plain scan of the names.
 TEST(SystemSearch, findsEveryOneLetterTextAsAPlainScanDoes)
