@@ -35,16 +35,24 @@ void TextStore::StartBlock(std::size_t size)
 
 namespace {
 
-// A hash of a text from up to 24 of its bytes and its length: texts that
-// differ only elsewhere share a place and take turns in it.
+// A hash of a text of at least four bytes from up to 24 of them and its
+// length: texts that differ only elsewhere share a place and take turns in it.
 uint64_t Sample(const char* text, std::size_t length)
 {
-    const std::size_t part = length < 8 ? length : 8;
     uint64_t head = 0;
-    uint64_t middle = 0;
     uint64_t tail = 0;
-    std::memcpy(&head, text, part);
-    std::memcpy(&tail, text + length - part, part);
+    if (length >= 8) {
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + length - 8, 8);
+    } else {
+        uint32_t shortHead;
+        uint32_t shortTail;
+        std::memcpy(&shortHead, text, 4);
+        std::memcpy(&shortTail, text + length - 4, 4);
+        head = shortHead;
+        tail = shortTail;
+    }
+    uint64_t middle = 0;
     if (length > 16)
         std::memcpy(&middle, text + length / 2 - 4, 8);
     const uint64_t mixed = (head * 0x9E3779B97F4A7C15ULL) ^ (middle * 0xC2B2AE3D27D4EB4FULL) ^
@@ -52,11 +60,32 @@ uint64_t Sample(const char* text, std::size_t length)
     return (mixed ^ (mixed >> 29)) * 0xBF58476D1CE4E5B9ULL;
 }
 
+// Whether two texts of length bytes are equal, a word at a time: texts
+// here are a few dozen bytes, too short for a call to pay.
+bool SameBytes(const char* a, const char* b, std::size_t length)
+{
+    if (length < 8)
+        return std::memcmp(a, b, length) == 0;
+    uint64_t x;
+    uint64_t y;
+    for (std::size_t at = 0; at + 8 < length; at += 8) {
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        if (x != y)
+            return false;
+    }
+    // The last eight bytes, overlapping the words before when length is
+    // not a multiple of eight.
+    std::memcpy(&x, a + length - 8, 8);
+    std::memcpy(&y, b + length - 8, 8);
+    return x == y;
+}
+
 } // namespace
 
 bool TextStore::FindRecent(uint32_t reference, std::size_t length, uint32_t& earlier)
 {
-    if (length == 0 || length > UINT32_MAX)
+    if (length < 4 || length > UINT32_MAX)
         return false;
     if (!recent) {
         // Without room for it, texts are simply kept again.
@@ -66,7 +95,7 @@ bool TextStore::FindRecent(uint32_t reference, std::size_t length, uint32_t& ear
     }
     const char* const text = At(reference);
     Recent& place = recent[Sample(text, length) >> (64 - kRecentBits)];
-    if (place.length == length && std::memcmp(At(place.reference), text, length) == 0) {
+    if (place.length == length && SameBytes(At(place.reference), text, length)) {
         earlier = place.reference;
         return true;
     }

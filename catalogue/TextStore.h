@@ -73,6 +73,7 @@ public:
     // this one is remembered in its stead. Lately means one of a few thousand
     // texts recently looked up, so repeated texts are found at a small, fixed
     // cost however many texts there are.
+    // Texts shorter than four bytes are never looked up.
     bool FindRecent(uint32_t reference, std::size_t length, uint32_t& earlier);
 
     void Clear();
