@@ -205,12 +205,11 @@ template <typename Record> void ShareDescription(TextStore& texts, Record& recor
         return;
     const uint32_t reference = record.texts + static_cast<uint32_t>(nameLength) + 1;
     const std::size_t length = FullLength(texts.At(reference), record.descriptionLength);
-    uint32_t back = 0;
-    // Only a description longer than the four bytes that replace it.
+    // FindRecent looks only at texts of at least the four bytes that replace them.
     uint32_t earlier = 0;
-    if (length < sizeof back || !texts.FindRecent(reference, length, earlier))
+    if (!texts.FindRecent(reference, length, earlier))
         return;
-    back = record.texts - earlier;
+    const uint32_t back = record.texts - earlier;
     std::memcpy(texts.At(reference), &back, sizeof back);
     texts.GiveBack(length + 1 - sizeof back);
     record.absent |= kSharedDescription;

@@ -16,6 +16,21 @@
 
 namespace {
 
+// Each result of text as its system's name, and " planet " with the planet's
+// for a planet match.
+std::vector<std::string> ResultsOf(SystemSearch& search, const CSystem_List& systems, const std::string& text)
+{
+    search.Find(text);
+    std::vector<std::string> lines;
+    for (int32_t k = 0; k < search.MatchCount(); ++k) {
+        std::string line = systems.GetName(search.MatchAt(k));
+        if (search.RankAt(k) == MatchRank::PlanetName)
+            line += " planet " + search.PlanetNameAt(k);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 class SmallGalaxy
 {
 public:
@@ -56,20 +71,7 @@ public:
         search.Build(systems, planets);
     }
 
-    // Each result as its system's name, and " planet " with the planet's for
-    // a planet match.
-    std::vector<std::string> Results(const std::string& text)
-    {
-        search.Find(text);
-        std::vector<std::string> lines;
-        for (int32_t k = 0; k < search.MatchCount(); ++k) {
-            std::string line = systems.GetName(search.MatchAt(k));
-            if (search.RankAt(k) == MatchRank::PlanetName)
-                line += " planet " + search.PlanetNameAt(k);
-            lines.push_back(line);
-        }
-        return lines;
-    }
+    std::vector<std::string> Results(const std::string& text) { return ResultsOf(search, systems, text); }
 
     CSystem_List systems;
     CPlanet_List planets;
@@ -200,17 +202,8 @@ TEST(SystemSearch, findsTextsRunningFromAnyEndOfTheNameIntoThePlanets)
         {"a name's end longer than a word", "ar andromeda g", {"Far Andromeda planet Far Andromeda Gate"}},
         {"a name that ends too soon", "andromeda gat", {"Far Andromeda planet Far Andromeda Gate"}},
     };
-    for (const Case& c : cases) {
-        search.Find(c.text);
-        std::vector<std::string> lines;
-        for (int32_t k = 0; k < search.MatchCount(); ++k) {
-            std::string line = systems.GetName(search.MatchAt(k));
-            if (search.RankAt(k) == MatchRank::PlanetName)
-                line += " planet " + search.PlanetNameAt(k);
-            lines.push_back(line);
-        }
-        EXPECT_EQ(lines, c.expected) << c.what;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(ResultsOf(search, systems, c.text), c.expected) << c.what;
 }
 
 // One-letter texts on a galaxy large enough for many of them to find most
