@@ -120,6 +120,11 @@ ListBox::ListBox(QWidget* parent) : QListView(parent), lines_(new Lines(this))
     setModel(lines_);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
+    // Qt lays a list out a line at a time, a few hundredths of a second for
+    // a million lines: a long list is laid out in steps between events, so
+    // that the window answers meanwhile.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(kLinesAStep);
     setItemDelegate(new FixedHeightDelegate(this, &itemHeight_));
 }
 
@@ -151,6 +156,24 @@ void ListBox::LayOutLines()
     executeDelayedItemsLayout();
 }
 
+void ListBox::FinishLayout()
+{
+    const int lines = count();
+    if (lines == 0 || visualRect(lines_->index(lines - 1)).isValid())
+        return;
+    setLayoutMode(QListView::SinglePass);
+    doItemsLayout();
+    setLayoutMode(QListView::Batched);
+}
+
+void ListBox::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    // A line not laid out yet has no place to scroll to.
+    if (index.isValid() && !visualRect(index).isValid())
+        FinishLayout();
+    QListView::scrollTo(index, hint);
+}
+
 int ListBox::count() const
 {
     return lines_->rowCount();
@@ -168,7 +191,10 @@ int ListBox::currentRow() const
 
 QRect ListBox::LineRect(int row) const
 {
-    return visualRect(lines_->index(row));
+    const QModelIndex line = lines_->index(row);
+    if (line.isValid() && !visualRect(line).isValid())
+        const_cast<ListBox*>(this)->FinishLayout();
+    return visualRect(line);
 }
 
 bool ListBox::IsSelected(int row) const
@@ -206,6 +232,12 @@ QModelIndex ListBox::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers
         cursorAction = MoveUp;
     else if (cursorAction == MoveRight)
         cursorAction = MoveDown;
+    // Qt's End and Page Down go by the lines laid out so far: a list laid
+    // out in steps is laid out whole first, and End goes to its last line.
+    if (cursorAction == MoveEnd || cursorAction == MovePageDown)
+        FinishLayout();
+    if (cursorAction == MoveEnd)
+        return lines_->index(count() - 1);
     return QListView::moveCursor(cursorAction, modifiers);
 }
 

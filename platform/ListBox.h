@@ -42,9 +42,11 @@ public:
     // next clear or SetLines.
     void SetLines(int count, std::function<QString(int)> lineText);
     // Lays out lines that changed now rather than when control returns to
-    // the event loop: a list of a million lines takes a while, and its owner
-    // may have other work to do beside it.
+    // the event loop: the first kLinesAStep of them, the rest in steps
+    // between events. Whatever needs a line not laid out yet (its
+    // rectangle, End, scrolling to it) lays the whole list out first.
     void LayOutLines();
+    static constexpr int kLinesAStep = 16384;
 
     int count() const;
     // The text of the line at row.
@@ -62,6 +64,8 @@ public:
     // The rows of the selected lines, in list order.
     std::vector<int> SelectedRows() const;
 
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 Q_SIGNALS:
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
     void KeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -78,6 +82,9 @@ protected:
 
 private:
     class Lines;
+
+    // Lays out at once the lines a step-by-step layout has not reached.
+    void FinishLayout();
 
     Lines* lines_;
     int itemHeight_ = 13;

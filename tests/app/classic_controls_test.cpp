@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -185,6 +186,53 @@ private Q_SLOTS:
         list.addItem(QStringLiteral("b"));
         QCOMPARE(lines->index(1, 0).data().toString(), QStringLiteral("b"));
         QVERIFY(!lines->index(2, 0).isValid());
+    }
+
+    void aLongListIsLaidOutInStepsYetAnswersForEveryLine()
+    {
+        const int lines = 3 * platform::ListBox::kLinesAStep + 5;
+        const int far = 2 * platform::ListBox::kLinesAStep + 7;
+        struct Case
+        {
+            const char* what;
+            void (*act)(platform::ListBox&);
+            int row;
+        };
+        const Case cases[] = {
+            {"End", [](platform::ListBox& list) { QTest::keyClick(&list, Qt::Key_End); }, lines - 1},
+            {"a far line selected", [](platform::ListBox& list) { list.Select(far); }, far},
+            {"a far line typed", [](platform::ListBox& list) { QTest::keyClicks(&list, "far"); }, far},
+        };
+        for (const Case& sample : cases) {
+            platform::ListBox list;
+            list.resize(200, 300);
+            list.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&list));
+            list.setFocus();
+            list.SetLines(lines, [far](int row) {
+                return row == far ? QStringLiteral("far") : QStringLiteral("line");
+            });
+            list.LayOutLines();
+            // Before the rest of the steps, the line is reached and shown.
+            sample.act(list);
+            QVERIFY2(list.currentRow() == sample.row && list.IsSelected(sample.row), sample.what);
+            const QRect line = list.visualRect(list.model()->index(sample.row, 0));
+            QVERIFY2(line.isValid() && list.viewport()->rect().contains(line), sample.what);
+        }
+
+        // Left alone, the layout reaches the last line between events.
+        platform::ListBox list;
+        list.resize(200, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.SetLines(lines, [](int row) { return QString::number(row); });
+        list.LayOutLines();
+        const QModelIndex last = list.model()->index(lines - 1, 0);
+        QVERIFY(!list.visualRect(last).isValid());
+        QTRY_VERIFY(list.visualRect(last).isValid());
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+        QCOMPARE(list.indexAt(list.visualRect(last).center()).row(), lines - 1);
+        QVERIFY(list.viewport()->rect().contains(list.visualRect(last)));
     }
 
     void theAboutBoxIsCentredEveryTimeItIsShown()
