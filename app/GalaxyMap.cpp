@@ -158,19 +158,19 @@ void GalaxyMap::Build()
 
 void GalaxyMap::BuildWhile(const std::function<void()>& meanwhile)
 {
-    // The drawing goes to a picture of its own, and only the map's own
-    // operations read the indexes: the two sides share nothing but the list.
+    // The drawing goes to a picture of its own, each index to its own
+    // members, and only the map's own operations read the indexes: the two
+    // sides share nothing but the list. The point index, the quickest of the
+    // three, goes with the caller's work.
     QImage drawn;
-    const auto draw = [this, &drawn] {
-        drawn = DrawLevelOne();
-        BuildHitIndex();
-        BuildPointIndex();
-    };
     RunInTwo([&](unsigned part) {
-        if (part == 0)
+        if (part == 0) {
             meanwhile();
-        else
-            draw();
+            BuildPointIndex();
+        } else {
+            drawn = DrawLevelOne();
+            BuildHitIndex();
+        }
     });
     LevelOne() = std::move(drawn);
     overview_ = QImage();

@@ -100,9 +100,9 @@ public:
     // Draws the map of the systems afresh, with no highlight, and indexes
     // them; the zoom level and the view stay as they are.
     void Build();
-    // Build, with the drawing and indexing done on a thread of their own
-    // while meanwhile runs here; meanwhile must leave the map and the list
-    // of systems as they are.
+    // Build, with the drawing and the hit index made on a thread of their
+    // own while meanwhile runs here, and then the point index; meanwhile
+    // must leave the map and the list of systems as they are.
     void BuildWhile(const std::function<void()>& meanwhile);
     // Index in the list of the first system whose hit square holds map pixel
     // (X, Y) at the current view, or -1. At levels 1 and 2 the square is 5 by
