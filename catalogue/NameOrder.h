@@ -52,34 +52,22 @@ inline uint64_t NamePrefixReadingAhead(const char* name)
 
 namespace nameorder {
 
-// A position of the list with eight bytes of its name (as two halves), from
-// the byte where the names it is compared with start to differ. The top bit
-// of position marks, once sorted, an entry whose name differs from the one
-// before. Three 32-bit words, so that the sort's second array can be reused
-// as the 32-bit arrays that replay the exchanges.
-struct Entry
+// A position of the list with the first sixteen bytes of its name, as two
+// numbers that order like the bytes: prefix, and tail for the eight after
+// it (zero where the name ends within prefix).
+struct Key
 {
-    uint32_t high;
-    uint32_t low;
+    uint64_t prefix;
+    uint64_t tail;
     uint32_t position;
-
-    uint64_t Prefix() const { return uint64_t{high} << 32 | low; }
-    void SetPrefix(uint64_t prefix)
-    {
-        high = static_cast<uint32_t>(prefix >> 32);
-        low = static_cast<uint32_t>(prefix);
-    }
-    // A zero last byte: the name ends within these eight bytes.
-    bool NameGoesOn() const { return (low & 0xFF) != 0; }
 };
-static_assert(sizeof(Entry) == 3 * sizeof(uint32_t));
 
-inline constexpr uint32_t kStartsName = uint32_t{1} << 31;
-
-// The radix sorts' digits: six passes of eleven bits cover the 64-bit prefix.
-inline constexpr unsigned kDigitBits = 11;
-inline constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-inline constexpr unsigned kPasses = (64 + kDigitBits - 1) / kDigitBits;
+// Eight bytes of a name (as NamePrefix gives them) whose last byte is not a
+// zero: the name goes on after them.
+inline bool GoesOn(uint64_t eight)
+{
+    return (eight & 0xFF) != 0;
+}
 
 // Storage of n values left unset, for arrays that are filled at once, in
 // huge pages where the system offers them.
@@ -110,193 +98,210 @@ inline std::size_t PartEnd(std::size_t count, unsigned part)
     return part == 0 ? count / 2 : count;
 }
 
-inline bool ByPrefixThenPosition(const Entry& a, const Entry& b)
+// Runs work(0) and work(1), on two threads when inTwo.
+template <typename Work> void RunInParts(bool inTwo, Work work)
 {
-    if (a.high != b.high)
-        return a.high < b.high;
-    return a.low != b.low ? a.low < b.low : a.position < b.position;
+    if (inTwo) {
+        RunInTwo(work);
+    } else {
+        work(0);
+        work(1);
+    }
 }
 
-// Orders entries[0..count) by prefix, equal prefixes by position: an LSD
-// radix sort through scratch (room for count entries), stable, on positions
-// that come in ascending.
-inline void SortByPrefix(Entry* entries, std::size_t count, Entry* scratch)
+// Name order of keys, equal names in position order. Names that share their
+// first sixteen bytes and go on are compared from there.
+template <typename NameAt> struct NameThenPosition
 {
-    if (count < 1024) {
-        std::sort(entries, entries + count, ByPrefixThenPosition);
+    const NameAt& nameAt;
+
+    // 0 when the names of a and b are the same, otherwise less or more than
+    // 0 as a's comes before or after b's.
+    int CompareNames(const Key& a, const Key& b) const
+    {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        if (a.tail != b.tail)
+            return a.tail < b.tail ? -1 : 1;
+        if (!GoesOn(a.tail))
+            return 0;
+        // strcmp compares the bytes as unsigned, as the prefixes do.
+        return std::strcmp(nameAt(a.position) + 16, nameAt(b.position) + 16);
+    }
+
+    bool operator()(const Key& a, const Key& b) const
+    {
+        const int order = CompareNames(a, b);
+        return order != 0 ? order < 0 : a.position < b.position;
+    }
+};
+
+// The names are first dealt into buckets by sixteen bits of their prefixes,
+// the highest bits in which any two differ, and each bucket is then sorted
+// alone: most buckets fit in a processor's cache, and on two threads each
+// sorts its own buckets.
+inline constexpr unsigned kBucketBits = 16;
+inline constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
+// Shorter lists are sorted as one bucket.
+inline constexpr std::size_t kBucketsFrom = 4096;
+
+// Sorts keys[0..n), whose prefixes differ only in their lowest bits bits
+// and whose positions come in ascending, into name order (see
+// NameThenPosition), with scratch as room for n more. The prefixes are
+// sorted a byte at a time from the lowest, which keeps equal ones in
+// position order; a bucket mostly fits in the processor's cache, where this
+// costs a few moves a key. Only names that share all eight bytes are then
+// compared further, each such run alone.
+template <typename NameAt>
+void SortBucket(Key* keys, std::size_t n, Key* scratch, unsigned bits, const NameThenPosition<NameAt>& before)
+{
+    if (n < 64) {
+        std::sort(keys, keys + n, before);
         return;
     }
-    // A pass whose digit is the same for every entry changes nothing and is
-    // skipped.
-    std::vector<std::array<uint32_t, kBuckets>> counts;
-    ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>(
-        [&] { counts.assign(kPasses, std::array<uint32_t, kBuckets>{}); });
-    for (std::size_t k = 0; k < count; ++k) {
-        const uint64_t prefix = entries[k].Prefix();
-        for (unsigned pass = 0; pass < kPasses; ++pass)
-            ++counts[pass][(prefix >> (pass * kDigitBits)) & (kBuckets - 1)];
+    const unsigned passes = (bits + 7) / 8;
+    std::array<std::array<uint32_t, 256>, 8> counts{};
+    for (std::size_t k = 0; k < n; ++k) {
+        const uint64_t prefix = keys[k].prefix;
+        for (unsigned pass = 0; pass < passes; ++pass)
+            ++counts[pass][(prefix >> (8 * pass)) & 0xFF];
     }
-    Entry* from = entries;
-    Entry* to = scratch;
-    for (unsigned pass = 0; pass < kPasses; ++pass) {
-        const unsigned shift = pass * kDigitBits;
-        auto& offsets = counts[pass];
-        if (offsets[(from[0].Prefix() >> shift) & (kBuckets - 1)] == count)
+    Key* from = keys;
+    Key* to = scratch;
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        std::array<uint32_t, 256>& offsets = counts[pass];
+        const unsigned shift = 8 * pass;
+        // A byte that is the same in every prefix changes nothing.
+        if (offsets[(from[0].prefix >> shift) & 0xFF] == n)
             continue;
         uint32_t next = 0;
         for (uint32_t& offset : offsets)
             next += std::exchange(offset, next);
-        for (std::size_t k = 0; k < count; ++k)
-            to[offsets[(from[k].Prefix() >> shift) & (kBuckets - 1)]++] = from[k];
+        for (std::size_t k = 0; k < n; ++k)
+            to[offsets[(from[k].prefix >> shift) & 0xFF]++] = from[k];
         std::swap(from, to);
     }
-    if (from != entries)
-        std::copy(from, from + count, entries);
+    if (from != keys)
+        std::copy(from, from + n, keys);
+    for (std::size_t k = 0; k < n;) {
+        std::size_t end = k + 1;
+        while (end < n && keys[end].prefix == keys[k].prefix)
+            ++end;
+        if (end - k > 1 && GoesOn(keys[k].prefix))
+            std::sort(keys + k, keys + end, before);
+        k = end;
+    }
 }
 
-// SortByPrefix on two threads, with the same result: each pass, each thread
-// moves one half of the entries, the first half's entries of a bucket going
-// before the second's, so every pass stays stable. Each thread counts, as it
-// moves an entry, the next pass's digit for the half the entry lands in.
-inline void SortByPrefixInTwo(Entry* entries, std::size_t count, Entry* scratch)
+// Puts the positions [0, count) in name order, equal names by position, on
+// two threads when inTwo, and hands them to place in two stretches, each
+// with a call place(begin, end, positionAt, startsName): positionAt(k) is the
+// position k-th in name order, startsName(k) whether its name differs from
+// the one before, for begin <= k < end. The first stretch begins at 0, the
+// second where the first ends, with a name of its own; the two calls may run
+// at once. ready() is called here before them, once the sort's own memory
+// but the sorted positions is given back, for what place needs. nameAt gives
+// the name at a position (or null), with seven bytes readable past its
+// terminating zero, as in a TextStore.
+template <typename NameAt, typename Ready, typename Place>
+void SortByName(std::size_t count, const NameAt& nameAt, bool inTwo, const Ready& ready, const Place& place)
 {
-    using Counts = std::array<uint32_t, kBuckets>;
-    const auto digit = [](const Entry& entry, unsigned pass) {
-        return static_cast<std::size_t>(entry.Prefix() >> (pass * kDigitBits)) & (kBuckets - 1);
-    };
-    const std::size_t half = PartBegin(count, 1);
-    // counts[part]: the digits of the pass to come in that half of from.
-    // moved[thread][part]: what one thread counted as it moved its half.
-    std::vector<std::array<Counts, 2>> moved;
-    ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>([&] { moved.resize(3); });
-    std::array<Counts, 2>& counts = moved[2];
-    Entry* from = entries;
-    Entry* to = scratch;
-    const auto countDigits = [&](unsigned pass) {
-        RunInTwo([&](unsigned part) {
-            Counts& tally = counts[part];
-            tally.fill(0);
-            for (std::size_t k = PartBegin(count, part); k < PartEnd(count, part); ++k)
-                ++tally[digit(from[k], pass)];
-        });
-    };
-    countDigits(0);
-    for (unsigned pass = 0; pass < kPasses; ++pass) {
-        const std::size_t first = digit(from[0], pass);
-        if (counts[0][first] + counts[1][first] == count) {
-            // Every entry has the same digit: the pass would change nothing.
-            if (pass + 1 < kPasses)
-                countDigits(pass + 1);
-            continue;
+    const NameThenPosition<NameAt> before{nameAt};
+    // The first sixteen bytes of each name, and the bits in which some
+    // prefix differs from the first one's.
+    auto prefixes = Unset<uint64_t>(count);
+    auto tails = Unset<uint64_t>(count);
+    const uint64_t first = count == 0 ? 0 : NamePrefixReadingAhead(nameAt(0));
+    std::array<uint64_t, 2> differing{};
+    RunInParts(inTwo, [&](unsigned part) {
+        uint64_t bits = 0;
+        for (std::size_t p = PartBegin(count, part); p < PartEnd(count, part); ++p) {
+            const char* const name = nameAt(static_cast<uint32_t>(p));
+            const uint64_t prefix = NamePrefixReadingAhead(name);
+            prefixes[p] = prefix;
+            tails[p] = GoesOn(prefix) ? NamePrefixReadingAhead(name + 8) : 0;
+            bits |= prefix ^ first;
         }
-        std::array<Counts, 2> offsets;
+        differing[part] = bits;
+    });
+    const auto keyAt = [&](std::size_t p) { return Key{prefixes[p], tails[p], static_cast<uint32_t>(p)}; };
+
+    std::unique_ptr<Key[]> keys;
+    // Where the first thread's stretch ends: a bucket's end.
+    std::size_t split = count;
+    const uint64_t bits = differing[0] | differing[1];
+    if (count >= kBucketsFrom && bits != 0) {
+        const int highest = 63 - std::countl_zero(bits);
+        const unsigned shift =
+            static_cast<unsigned>(std::max(highest - static_cast<int>(kBucketBits) + 1, 0));
+        const auto bucketOf = [shift](uint64_t prefix) {
+            return static_cast<std::size_t>(prefix >> shift) & (kBuckets - 1);
+        };
+        std::vector<uint32_t> offsets;
+        ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>([&] { offsets.assign(2 * kBuckets, 0); });
+        RunInParts(inTwo, [&](unsigned part) {
+            uint32_t* const tally = offsets.data() + part * kBuckets;
+            for (std::size_t p = PartBegin(count, part); p < PartEnd(count, part); ++p)
+                ++tally[bucketOf(prefixes[p])];
+        });
+        // Each bucket takes the first part's keys, then the second's, so
+        // that positions stay ascending in it. The first stretch ends at the
+        // first bucket end past the middle.
+        std::vector<uint32_t> bucketEnds;
+        ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>([&] { bucketEnds.resize(kBuckets); });
         uint32_t next = 0;
         for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
-            for (unsigned part = 0; part < 2; ++part) {
-                offsets[part][bucket] = next;
-                next += counts[part][bucket];
-            }
+            for (unsigned part = 0; part < 2; ++part)
+                next += std::exchange(offsets[part * kBuckets + bucket], next);
+            bucketEnds[bucket] = next;
+            if (split == count && next >= count / 2)
+                split = next;
         }
-        const bool last = pass + 1 == kPasses;
-        RunInTwo([&](unsigned part) {
-            Counts& offset = offsets[part];
-            std::array<Counts, 2>& tally = moved[part];
-            tally[0].fill(0);
-            tally[1].fill(0);
-            for (std::size_t k = PartBegin(count, part); k < PartEnd(count, part); ++k) {
-                const Entry entry = from[k];
-                const uint32_t place = offset[digit(entry, pass)]++;
-                to[place] = entry;
-                if (!last)
-                    ++tally[place >= half ? 1 : 0][digit(entry, pass + 1)];
+        keys = Unset<Key>(count);
+        RunInParts(inTwo, [&](unsigned part) {
+            uint32_t* const offset = offsets.data() + part * kBuckets;
+            for (std::size_t p = PartBegin(count, part); p < PartEnd(count, part); ++p)
+                keys[offset[bucketOf(prefixes[p])]++] = keyAt(p);
+        });
+        prefixes.reset();
+        tails.reset();
+        // Each thread sorts the buckets of its stretch, with room for the
+        // biggest of them.
+        RunInParts(inTwo, [&](unsigned part) {
+            std::size_t begin = part == 0 ? 0 : split;
+            const std::size_t end = part == 0 ? split : count;
+            if (begin >= end)
+                return;
+            const std::size_t firstBucket = bucketOf(keys[begin].prefix);
+            std::size_t biggest = 0;
+            for (std::size_t bucket = firstBucket, from = begin; from < end; from = bucketEnds[bucket++])
+                biggest = std::max<std::size_t>(biggest, bucketEnds[bucket] - from);
+            auto room = Unset<Key>(biggest);
+            for (std::size_t bucket = firstBucket; begin < end; ++bucket) {
+                const std::size_t bucketEnd = bucketEnds[bucket];
+                if (bucketEnd - begin > 1)
+                    SortBucket(keys.get() + begin, bucketEnd - begin, room.get(), shift, before);
+                begin = bucketEnd;
             }
         });
-        if (!last) {
-            for (unsigned part = 0; part < 2; ++part) {
-                for (std::size_t bucket = 0; bucket < kBuckets; ++bucket)
-                    counts[part][bucket] = moved[0][part][bucket] + moved[1][part][bucket];
-            }
-        }
-        std::swap(from, to);
+    } else {
+        keys = Unset<Key>(count);
+        for (std::size_t p = 0; p < count; ++p)
+            keys[p] = keyAt(p);
+        prefixes.reset();
+        tails.reset();
+        std::sort(keys.get(), keys.get() + count, before);
     }
-    if (from != entries) {
-        RunInTwo([&](unsigned part) {
-            std::copy(from + PartBegin(count, part), from + PartEnd(count, part),
-                      entries + PartBegin(count, part));
-        });
-    }
-}
 
-// Puts entries[0..count), one per position with its name's first eight bytes,
-// in name order, equal names by position, and marks where a name differs from
-// the one before. Runs of equal eight bytes that do not end their names go on
-// with their next eight bytes (most significant first), so that names are
-// never compared byte by byte. tails[position] holds the eight bytes after
-// those of the entry's prefix, and is moved on as a run goes deeper.
-template <typename NameAt>
-void SortByName(Entry* entries, std::size_t count, Entry* scratch, uint64_t* tails, NameAt& nameAt)
-{
-    struct Run
-    {
-        std::size_t first;
-        std::size_t last;
-        std::size_t depth;
-    };
-    // Marks, in entries[first..last) sorted at depth, where a name differs
-    // from the one before, and notes the stretches to sort deeper in runs.
-    const auto markRuns = [entries](std::vector<Run>& runs, std::size_t first, std::size_t last,
-                                    std::size_t depth) {
-        for (std::size_t k = first; k < last;) {
-            std::size_t end = k + 1;
-            while (end < last && entries[end].high == entries[k].high && entries[end].low == entries[k].low)
-                ++end;
-            entries[k].position |= kStartsName;
-            if (end - k > 1 && entries[k].NameGoesOn()) {
-                const Run run{k, end, depth + 8};
-                ExitOnOutOfMemory<OutOfMemoryExit::Catalogue>([&] { runs.push_back(run); });
-            }
-            k = end;
-        }
-    };
-    // Marks entries[first..last) and sorts every stretch that needs it, and
-    // the stretches those lead to. A run is sorted with the scratch entries
-    // beside it, so that two of these can work on different parts at once.
-    const auto markAndSortRuns = [&](std::size_t first, std::size_t last) {
-        std::vector<Run> runs;
-        markRuns(runs, first, last, 0);
-        while (!runs.empty()) {
-            const Run run = runs.back();
-            runs.pop_back();
-            // Only the run's first entry carries the mark; the order within
-            // the run is decided afresh.
-            entries[run.first].position &= ~kStartsName;
-            for (std::size_t k = run.first; k < run.last; ++k) {
-                Entry& entry = entries[k];
-                uint64_t& tail = tails[entry.position];
-                entry.SetPrefix(tail);
-                tail = entry.NameGoesOn() ? NamePrefix(nameAt(entry.position) + run.depth + 8) : 0;
-            }
-            SortByPrefix(entries + run.first, run.last - run.first, scratch + run.first);
-            markRuns(runs, run.first, run.last, run.depth);
-        }
-    };
-
-    if (!InTwo(count)) {
-        SortByPrefix(entries, count, scratch);
-        markAndSortRuns(0, count);
-        return;
-    }
-    SortByPrefixInTwo(entries, count, scratch);
-    // The second half starts with a new prefix, so that no stretch of equal
-    // ones is split between the two.
-    std::size_t middle = PartBegin(count, 1);
-    while (middle < count && entries[middle].Prefix() == entries[middle - 1].Prefix())
-        ++middle;
-    RunInTwo([&](unsigned part) {
-        if (part == 0)
-            markAndSortRuns(0, middle);
-        else
-            markAndSortRuns(middle, count);
+    ready();
+    const auto positionAt = [&](std::size_t k) { return keys[k].position; };
+    RunInParts(inTwo && split < count, [&](unsigned part) {
+        const std::size_t begin = part == 0 ? 0 : split;
+        const std::size_t end = part == 0 ? split : count;
+        const auto startsName = [&, begin](std::size_t k) {
+            return k == begin || before.CompareNames(keys[k - 1], keys[k]) != 0;
+        };
+        place(begin, end, positionAt, startsName);
     });
 }
 
@@ -331,51 +336,27 @@ inline void SiftDown(uint32_t* slots, std::size_t size)
     slots[2 * node] = value;
 }
 
-// Fills entries[0..count), one per position with its name's first eight
-// bytes, and tails with the eight bytes after those; on two threads where a
-// long list makes it worth one.
-template <typename NameAt>
-void FillEntries(Entry* entries, uint64_t* tails, std::size_t count, const NameAt& nameAt)
+// Lays out the groups of equal names, from the positions SortByName hands
+// over for k in [begin, end), as slots and groupAt (see
+// SortLikeSelectionSort). A group's slots hold its positions ascending,
+// already a min-heap.
+template <typename PositionAt, typename StartsName>
+void GroupEqualNames(std::size_t begin, std::size_t end, const PositionAt& positionAt,
+                     const StartsName& startsName, uint32_t* slots, uint32_t* groupAt)
 {
-    const auto fill = [&](std::size_t first, std::size_t last) {
-        for (std::size_t p = first; p < last; ++p) {
-            const char* const name = nameAt(static_cast<uint32_t>(p));
-            entries[p].SetPrefix(NamePrefixReadingAhead(name));
-            entries[p].position = static_cast<uint32_t>(p);
-            tails[p] = entries[p].NameGoesOn() ? NamePrefixReadingAhead(name + 8) : 0;
-        }
-    };
-    if (InTwo(count))
-        RunInTwo([&](unsigned part) { fill(PartBegin(count, part), PartEnd(count, part)); });
-    else
-        fill(0, count);
-}
-
-// Sorts the names of positions [0, count) with scratch as the sort's second
-// array, then lays the groups of equal names out over it, in name order, as
-// slots and groupAt (see SortLikeSelectionSort). A group's slots hold its
-// positions ascending, already a min-heap.
-template <typename NameAt>
-void GroupEqualNames(std::size_t count, const NameAt& nameAt, Entry* scratch, uint32_t* slots,
-                     uint32_t* groupAt)
-{
-    auto entries = Unset<Entry>(count);
-    auto tails = Unset<uint64_t>(count);
-    FillEntries(entries.get(), tails.get(), count, nameAt);
-    SortByName(entries.get(), count, scratch, tails.get(), nameAt);
-    tails.reset();
-    std::size_t first = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const uint32_t marked = entries[k].position;
-        const uint32_t position = marked & ~kStartsName;
-        if ((marked & kStartsName) != 0 && k != 0) {
+    if (begin == end)
+        return;
+    std::size_t first = begin;
+    for (std::size_t k = begin; k < end; ++k) {
+        const uint32_t position = positionAt(k);
+        if (k != begin && startsName(k)) {
             slots[2 * first + 1] = static_cast<uint32_t>(k);
             first = k;
         }
         slots[2 * k] = position;
         groupAt[position] = static_cast<uint32_t>(first);
     }
-    slots[2 * first + 1] = static_cast<uint32_t>(count);
+    slots[2 * first + 1] = static_cast<uint32_t>(end);
 }
 
 // Replays the selection sort's exchanges on items from the groups
@@ -442,7 +423,7 @@ template <typename Items> void ReplayExchanges(Items& items, uint32_t* slots, ui
 // lowest position (all lower ones are placed), so its positions lose i and
 // gain m. Each group keeps its positions in a min-heap, which makes every
 // step O(1) for a name that occurs once and O(log k) for one that occurs k
-// times, after a radix sort of the names, eight bytes at a time.
+// times, after one sort of the names (nameorder::SortByName).
 //
 // nameOf gives a record's name, or null; seven bytes past a name's
 // terminating zero must be readable, as they are in a TextStore.
@@ -451,17 +432,21 @@ template <typename Items, typename NameOf> void SortLikeSelectionSort(Items& ite
     const std::size_t count = items.size();
     if (count < 2)
         return;
-    const auto nameAt = [&](uint32_t position) -> const char* {
-        return nameOf(items[position & ~nameorder::kStartsName]);
-    };
+    const auto nameAt = [&](uint32_t position) -> const char* { return nameOf(items[position]); };
 
-    // Fresh memory is costly on a big list, so the sort's second array is
-    // reused for the replay: slots (two words a name: a position, and in the
+    // The replay's arrays: slots (two words a name: a position, and in the
     // first slot of each group the end of its slots) and groupAt (the first
     // slot of the group of the record at each position).
-    auto scratch = nameorder::Unset<nameorder::Entry>(count);
-    auto* const slots = reinterpret_cast<uint32_t*>(scratch.get());
-    uint32_t* const groupAt = slots + 2 * count;
-    nameorder::GroupEqualNames(count, nameAt, scratch.get(), slots, groupAt);
-    nameorder::ReplayExchanges(items, slots, groupAt);
+    std::unique_ptr<uint32_t[]> slots;
+    std::unique_ptr<uint32_t[]> groupAt;
+    nameorder::SortByName(
+        count, nameAt, nameorder::InTwo(count),
+        [&] {
+            slots = nameorder::Unset<uint32_t>(2 * count);
+            groupAt = nameorder::Unset<uint32_t>(count);
+        },
+        [&](std::size_t begin, std::size_t end, const auto& positionAt, const auto& startsName) {
+            nameorder::GroupEqualNames(begin, end, positionAt, startsName, slots.get(), groupAt.get());
+        });
+    nameorder::ReplayExchanges(items, slots.get(), groupAt.get());
 }

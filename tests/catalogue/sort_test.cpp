@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
 #include <utility>
@@ -187,45 +188,86 @@ TEST(SortByName, SortsAgainAfterTheListChanged)
     EXPECT_EQ(OrderOf(list), (Order{{"Iota", 7}, {"Theta", 6}}));
 }
 
-// Long lists are sorted on two threads; each pass must leave exactly what
-// the one-thread sort leaves, equal prefixes in position order included.
-TEST(SortByName, SortsLongListsOnTwoThreadsAsOnOne)
+// The name sort, on one thread and on two, leaves the positions in name
+// order, equal names by position, and marks exactly where a name changes:
+// on names that differ only after sixteen bytes or more, names that begin
+// one another, equal names, empty ones, bytes over 127, and lists whose
+// prefixes share all but a few bits (one bucket, or a few).
+TEST(SortByName, SortsNamesOnOneThreadAndOnTwoAlike)
 {
-    using nameorder::Entry;
     struct Case
     {
         const char* what;
-        uint64_t (*prefix)(std::mt19937_64&);
+        std::string (*name)(std::mt19937&);
     };
     const Case cases[] = {
-        {"any prefix", [](std::mt19937_64& random) { return random(); }},
-        {"a few prefixes, each many times", [](std::mt19937_64& random) { return (random() % 7) << 40; }},
-        // Digits that are the same for every entry skip their passes, the
-        // first and the last of them included.
-        {"only the middle bits differ",
-         [](std::mt19937_64& random) { return (random() & 0xFFFFF) << 22 | 0x2AA; }},
-        {"one prefix", [](std::mt19937_64&) { return uint64_t{0x4142434400000000}; }},
+        {"varied names",
+         [](std::mt19937& random) {
+             static const char* const parts[] = {"Al", "pha", "\xe9ta", "", "Centauri Minor ", "b", "Z"};
+             std::string name;
+             for (unsigned n = random() % 6; n > 0; --n)
+                 name += parts[random() % 7];
+             return name;
+         }},
+        {"a long shared beginning",
+         [](std::mt19937& random) {
+             return std::string("Seventeen bytes..") + std::to_string(random() % 5000) +
+                    std::string(random() % 3, 'x');
+         }},
+        {"one prefix, differing after it",
+         [](std::mt19937& random) { return "Gliese " + std::to_string(random() % 100000); }},
+        {"the same name", [](std::mt19937&) { return std::string("Sol"); }},
     };
-    std::mt19937_64 random(20261215);
+    std::mt19937 random(20261218);
     // Odd, so that the two halves differ in length.
     const std::size_t count = nameorder::kInTwoFrom + 12345;
     for (const Case& sample : cases) {
-        std::vector<Entry> entries(count);
+        // Each name with eight zero bytes after it, as a text store keeps them.
+        std::string held;
+        std::vector<std::size_t> starts;
+        std::vector<std::string> names;
         for (std::size_t k = 0; k < count; ++k) {
-            entries[k].SetPrefix(sample.prefix(random));
-            entries[k].position = static_cast<uint32_t>(k);
+            names.push_back(sample.name(random));
+            starts.push_back(held.size());
+            held += names.back();
+            held.append(8, '\0');
         }
-        std::vector<Entry> onOne = entries;
-        std::vector<Entry> scratch(count);
-        nameorder::SortByPrefix(onOne.data(), count, scratch.data());
-        nameorder::SortByPrefixInTwo(entries.data(), count, scratch.data());
-        ASSERT_TRUE(std::equal(entries.begin(), entries.end(), onOne.begin(),
-                               [](const Entry& a, const Entry& b) {
-                                   return a.Prefix() == b.Prefix() && a.position == b.position;
-                               }))
-            << sample.what;
-        ASSERT_TRUE(std::is_sorted(entries.begin(), entries.end(), nameorder::ByPrefixThenPosition))
-            << sample.what;
+        const auto nameAt = [&](uint32_t position) { return held.c_str() + starts[position]; };
+        // Each position in name order, and whether its name differs from
+        // the one before.
+        using Placed = std::vector<std::pair<uint32_t, bool>>;
+        std::vector<uint32_t> order(count);
+        for (std::size_t k = 0; k < count; ++k)
+            order[k] = static_cast<uint32_t>(k);
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return std::strcmp(names[a].c_str(), names[b].c_str()) < 0;
+        });
+        Placed expected;
+        for (std::size_t k = 0; k < count; ++k)
+            expected.emplace_back(order[k], k == 0 || names[order[k]] != names[order[k - 1]]);
+        for (const bool inTwo : {false, true}) {
+            Placed placed(count);
+            std::vector<std::pair<std::size_t, std::size_t>> stretches;
+            bool ready = false;
+            std::mutex lock;
+            nameorder::SortByName(
+                count, nameAt, inTwo, [&] { ready = true; },
+                [&](std::size_t begin, std::size_t end, const auto& positionAt, const auto& startsName) {
+                    for (std::size_t k = begin; k < end; ++k)
+                        placed[k] = {positionAt(k), startsName(k)};
+                    const std::lock_guard<std::mutex> hold(lock);
+                    stretches.emplace_back(begin, end);
+                });
+            const char* const how = inTwo ? ", on two threads" : ", on one";
+            EXPECT_TRUE(ready) << sample.what << how;
+            ASSERT_EQ(placed, expected) << sample.what << how;
+            // Two stretches that cover the list, one after the other.
+            std::sort(stretches.begin(), stretches.end());
+            ASSERT_EQ(stretches.size(), 2u) << sample.what << how;
+            EXPECT_EQ(stretches[0].first, 0u);
+            EXPECT_EQ(stretches[0].second, stretches[1].first);
+            EXPECT_EQ(stretches[1].second, count);
+        }
     }
 }
 
