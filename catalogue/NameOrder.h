@@ -136,6 +136,20 @@ template <typename NameAt> struct NameThenPosition
     }
 };
 
+// Numbers of eight bytes kept in an array of 32-bit words, two a number.
+struct EightBytes
+{
+    uint32_t* words;
+
+    uint64_t operator[](std::size_t k) const
+    {
+        uint64_t value = 0;
+        std::memcpy(&value, words + 2 * k, sizeof value);
+        return value;
+    }
+    void Set(std::size_t k, uint64_t value) const { std::memcpy(words + 2 * k, &value, sizeof value); }
+};
+
 // The names are first dealt into buckets by sixteen bits of their prefixes,
 // the highest bits in which any two differ, and each bucket is then sorted
 // alone: most buckets fit in a processor's cache, and on two threads each
@@ -199,18 +213,19 @@ void SortBucket(Key* keys, std::size_t n, Key* scratch, unsigned bits, const Nam
 // position k-th in name order, startsName(k) whether its name differs from
 // the one before, for begin <= k < end. The first stretch begins at 0, the
 // second where the first ends, with a name of its own; the two calls may run
-// at once. ready() is called here before them, once the sort's own memory
-// but the sorted positions is given back, for what place needs. nameAt gives
-// the name at a position (or null), with seven bytes readable past its
-// terminating zero, as in a TextStore.
-template <typename NameAt, typename Ready, typename Place>
-void SortByName(std::size_t count, const NameAt& nameAt, bool inTwo, const Ready& ready, const Place& place)
+// at once. room, four words a position, holds the first sixteen bytes of
+// each name until then, and is the caller's again when place is called:
+// fresh memory costs a big list more than reusing it. nameAt gives the name
+// at a position (or null), with seven bytes readable past its terminating
+// zero, as in a TextStore.
+template <typename NameAt, typename Place>
+void SortByName(std::size_t count, const NameAt& nameAt, bool inTwo, uint32_t* room, const Place& place)
 {
     const NameThenPosition<NameAt> before{nameAt};
-    // The first sixteen bytes of each name, and the bits in which some
-    // prefix differs from the first one's.
-    auto prefixes = Unset<uint64_t>(count);
-    auto tails = Unset<uint64_t>(count);
+    // The first sixteen bytes of each name, in room, and the bits in which
+    // some prefix differs from the first one's.
+    const EightBytes prefixes{room};
+    const EightBytes tails{room + 2 * count};
     const uint64_t first = count == 0 ? 0 : NamePrefixReadingAhead(nameAt(0));
     std::array<uint64_t, 2> differing{};
     RunInParts(inTwo, [&](unsigned part) {
@@ -218,8 +233,8 @@ void SortByName(std::size_t count, const NameAt& nameAt, bool inTwo, const Ready
         for (std::size_t p = PartBegin(count, part); p < PartEnd(count, part); ++p) {
             const char* const name = nameAt(static_cast<uint32_t>(p));
             const uint64_t prefix = NamePrefixReadingAhead(name);
-            prefixes[p] = prefix;
-            tails[p] = GoesOn(prefix) ? NamePrefixReadingAhead(name + 8) : 0;
+            prefixes.Set(p, prefix);
+            tails.Set(p, GoesOn(prefix) ? NamePrefixReadingAhead(name + 8) : 0);
             bits |= prefix ^ first;
         }
         differing[part] = bits;
@@ -263,9 +278,7 @@ void SortByName(std::size_t count, const NameAt& nameAt, bool inTwo, const Ready
             for (std::size_t p = PartBegin(count, part); p < PartEnd(count, part); ++p)
                 keys[offset[bucketOf(prefixes[p])]++] = keyAt(p);
         });
-        prefixes.reset();
-        tails.reset();
-        // Each thread sorts the buckets of its stretch, with room for the
+        // Each thread sorts the buckets of its stretch, with spare room for the
         // biggest of them.
         RunInParts(inTwo, [&](unsigned part) {
             std::size_t begin = part == 0 ? 0 : split;
@@ -276,11 +289,11 @@ void SortByName(std::size_t count, const NameAt& nameAt, bool inTwo, const Ready
             std::size_t biggest = 0;
             for (std::size_t bucket = firstBucket, from = begin; from < end; from = bucketEnds[bucket++])
                 biggest = std::max<std::size_t>(biggest, bucketEnds[bucket] - from);
-            auto room = Unset<Key>(biggest);
+            auto spare = Unset<Key>(biggest);
             for (std::size_t bucket = firstBucket; begin < end; ++bucket) {
                 const std::size_t bucketEnd = bucketEnds[bucket];
                 if (bucketEnd - begin > 1)
-                    SortBucket(keys.get() + begin, bucketEnd - begin, room.get(), shift, before);
+                    SortBucket(keys.get() + begin, bucketEnd - begin, spare.get(), shift, before);
                 begin = bucketEnd;
             }
         });
@@ -288,12 +301,9 @@ void SortByName(std::size_t count, const NameAt& nameAt, bool inTwo, const Ready
         keys = Unset<Key>(count);
         for (std::size_t p = 0; p < count; ++p)
             keys[p] = keyAt(p);
-        prefixes.reset();
-        tails.reset();
         std::sort(keys.get(), keys.get() + count, before);
     }
 
-    ready();
     const auto positionAt = [&](std::size_t k) { return keys[k].position; };
     RunInParts(inTwo && split < count, [&](unsigned part) {
         const std::size_t begin = part == 0 ? 0 : split;
@@ -437,16 +447,17 @@ template <typename Items, typename NameOf> void SortLikeSelectionSort(Items& ite
     // The replay's arrays: slots (two words a name: a position, and in the
     // first slot of each group the end of its slots) and groupAt (the first
     // slot of the group of the record at each position).
-    std::unique_ptr<uint32_t[]> slots;
-    std::unique_ptr<uint32_t[]> groupAt;
+    // The sort's room becomes the replay's arrays: slots (two words a name:
+    // a position, and in the first slot of each group the end of its slots)
+    // and groupAt (the first slot of the group of the record at each
+    // position).
+    auto room = nameorder::Unset<uint32_t>(4 * count);
+    uint32_t* const slots = room.get();
+    uint32_t* const groupAt = slots + 2 * count;
     nameorder::SortByName(
-        count, nameAt, nameorder::InTwo(count),
-        [&] {
-            slots = nameorder::Unset<uint32_t>(2 * count);
-            groupAt = nameorder::Unset<uint32_t>(count);
-        },
+        count, nameAt, nameorder::InTwo(count), room.get(),
         [&](std::size_t begin, std::size_t end, const auto& positionAt, const auto& startsName) {
-            nameorder::GroupEqualNames(begin, end, positionAt, startsName, slots.get(), groupAt.get());
+            nameorder::GroupEqualNames(begin, end, positionAt, startsName, slots, groupAt);
         });
-    nameorder::ReplayExchanges(items, slots.get(), groupAt.get());
+    nameorder::ReplayExchanges(items, slots, groupAt);
 }

@@ -248,18 +248,20 @@ TEST(SortByName, SortsNamesOnOneThreadAndOnTwoAlike)
         for (const bool inTwo : {false, true}) {
             Placed placed(count);
             std::vector<std::pair<std::size_t, std::size_t>> stretches;
-            bool ready = false;
+            std::vector<uint32_t> room(4 * count);
             std::mutex lock;
             nameorder::SortByName(
-                count, nameAt, inTwo, [&] { ready = true; },
+                count, nameAt, inTwo, room.data(),
                 [&](std::size_t begin, std::size_t end, const auto& positionAt, const auto& startsName) {
+                    // The room is the caller's now, as the sort's own
+                    // arrays in it are read no more.
+                    std::fill(room.begin() + 4 * begin, room.begin() + 4 * end, 0xA5A5A5A5);
                     for (std::size_t k = begin; k < end; ++k)
                         placed[k] = {positionAt(k), startsName(k)};
                     const std::lock_guard<std::mutex> hold(lock);
                     stretches.emplace_back(begin, end);
                 });
             const char* const how = inTwo ? ", on two threads" : ", on one";
-            EXPECT_TRUE(ready) << sample.what << how;
             ASSERT_EQ(placed, expected) << sample.what << how;
             // Two stretches that cover the list, one after the other.
             std::sort(stretches.begin(), stretches.end());
