@@ -22,7 +22,8 @@
 # --keep_bookmarks=FILE writes the 100,000 bookmarks it times, for the galaxy
 # of 1,000,000 systems). SYSTEMS are the catalogue sizes to try (default: 0 100000 1000000), each
 # with N planets (default 0) and the sample's planet pictures. Every size is
-# started N times (default 3); the median of each figure is printed last.
+# started N times (default 3), the sizes in turn; the median of each figure
+# is printed last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -147,29 +148,37 @@ probe_run() {
 
 row='%-10s %9s %9s %9s %8s %8s %8s %8s %8s %9s %9s\n'
 printf "$row" systems file_MB planets_MB shown_ms cpu_ms peak_MiB tti_ms stall_ms key_p99 find_open find_key
+# Every catalogue is made first, and the runs take the sizes in turn, so
+# that a slow spell of the machine falls on every size alike: the ratios
+# between sizes are what the goals are set in.
+declare -A file_mb planets_mb times cpus peaks ttis stalls keys opens finds
 for size in "${sizes[@]}"; do
   folder="$work/galaxy-$size"
   mkdir -p "$folder"
   "$build/tools/make_catalogue/make_catalogue" $naming "$folder" "$size" "$planets" >/dev/null
   cp -R "$root/sample/pics" "$root/sample/planetpics.dat" "$folder/"
   [ -z "$bookmarks" ] || cp "$bookmarks" "$folder/bookmarks.csv"
-  # The files just written are flushed first, so that their writing out does
-  # not run beside the program being timed.
-  sync
-  file_mb=$(awk -v b="$(stat -c %s "$folder/systems.dat")" 'BEGIN { printf "%.1f", b / 1000000 }')
-  planets_mb=$(awk -v b="$(stat -c %s "$folder/planets.dat")" 'BEGIN { printf "%.1f", b / 1000000 }')
-  times=() cpus=() peaks=() ttis=() stalls=() keys=() opens=() finds=()
-  for _ in $(seq 1 "$runs"); do
+  file_mb[$size]=$(awk -v b="$(stat -c %s "$folder/systems.dat")" 'BEGIN { printf "%.1f", b / 1000000 }')
+  planets_mb[$size]=$(awk -v b="$(stat -c %s "$folder/planets.dat")" 'BEGIN { printf "%.1f", b / 1000000 }')
+done
+# The files just written are flushed first, so that their writing out does
+# not run beside the program being timed.
+sync
+for _ in $(seq 1 "$runs"); do
+  for size in "${sizes[@]}"; do
+    folder="$work/galaxy-$size"
     read -r shown cpu peak < <(measure "$folder")
     read -r _ tti stall key open found _ < <(probe_run "$folder")
-    times+=("$shown") cpus+=("$cpu") peaks+=("$peak") ttis+=("${tti:-failed}") stalls+=("${stall:-failed}")
-    keys+=("${key:-failed}") opens+=("${open:-failed}") finds+=("${found:-failed}")
-    printf "$row" "$size" "$file_mb" "$planets_mb" "$shown" "$cpu" "$peak" "${tti:-failed}" "${stall:-failed}" \
-      "${key:-failed}" "${open:-failed}" "${found:-failed}"
+    times[$size]+="$shown " cpus[$size]+="$cpu " peaks[$size]+="$peak " ttis[$size]+="${tti:-failed} "
+    stalls[$size]+="${stall:-failed} " keys[$size]+="${key:-failed} " opens[$size]+="${open:-failed} "
+    finds[$size]+="${found:-failed} "
+    printf "$row" "$size" "${file_mb[$size]}" "${planets_mb[$size]}" "$shown" "$cpu" "$peak" "${tti:-failed}" \
+      "${stall:-failed}" "${key:-failed}" "${open:-failed}" "${found:-failed}"
   done
-  med() { printf '%s\n' "$@" | median; }
-  printf "${row%\\n}   (median)\n" "$size" "$file_mb" "$planets_mb" "$(med "${times[@]}")" "$(med "${cpus[@]}")" \
-    "$(med "${peaks[@]}")" "$(med "${ttis[@]}")" "$(med "${stalls[@]}")" "$(med "${keys[@]}")" \
-    "$(med "${opens[@]}")" "$(med "${finds[@]}")"
-  rm -rf "$folder"
+done
+med() { printf '%s\n' $1 | median; }
+for size in "${sizes[@]}"; do
+  printf "${row%\\n}   (median)\n" "$size" "${file_mb[$size]}" "${planets_mb[$size]}" "$(med "${times[$size]}")" \
+    "$(med "${cpus[$size]}")" "$(med "${peaks[$size]}")" "$(med "${ttis[$size]}")" "$(med "${stalls[$size]}")" \
+    "$(med "${keys[$size]}")" "$(med "${opens[$size]}")" "$(med "${finds[$size]}")"
 done
