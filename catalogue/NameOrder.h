@@ -159,8 +159,8 @@ inline constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
 // Shorter lists are sorted as one bucket.
 inline constexpr std::size_t kBucketsFrom = 4096;
 
-// Sorts keys[0..n), whose prefixes differ only in their lowest bits bits
-// and whose positions come in ascending, into name order (see
+// Sorts keys[0..n), whose prefixes differ only below bit number bits and
+// whose positions come in ascending, into name order (see
 // NameThenPosition), with scratch as room for n more. The prefixes are
 // sorted a byte at a time from the lowest, which keeps equal ones in
 // position order; a bucket mostly fits in the processor's cache, where this
@@ -444,9 +444,6 @@ template <typename Items, typename NameOf> void SortLikeSelectionSort(Items& ite
         return;
     const auto nameAt = [&](uint32_t position) -> const char* { return nameOf(items[position]); };
 
-    // The replay's arrays: slots (two words a name: a position, and in the
-    // first slot of each group the end of its slots) and groupAt (the first
-    // slot of the group of the record at each position).
     // The sort's room becomes the replay's arrays: slots (two words a name:
     // a position, and in the first slot of each group the end of its slots)
     // and groupAt (the first slot of the group of the record at each
